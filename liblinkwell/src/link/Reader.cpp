@@ -12,7 +12,8 @@ Reader::Reader(Logger& logger, ModuleIo& io, Active* active, Protocol* protocol)
     , io_(io)
     , active_(active)
     , protocol_(protocol)
-    , buffer_(read_buffer_size)
+    , whole_packets_(io.reads_whole_packets())
+    , buffer_(whole_packets_ ? 0 : read_buffer_size)
 {
     protocol_->subscribe(
         [this](const uint8_t* packet, unsigned length) { packets_.emplace_back(packet, packet + length); });
@@ -57,15 +58,14 @@ void Reader::read()
 
 bool Reader::single_read()
 {
+    if (whole_packets_)
+        return read_whole_packets();
     // The buffer keeps its capacity; after a short read only the part cut off
     // is filled again.
     buffer_.resize(read_buffer_size);
     const int result = io_.read(buffer_.data(), read_buffer_size, read_timeout);
-    if (result < 0) {
-        logger_.error("io_read() returned negative: \n");
-        logger_.error("Reader is bailing out\n");
-        return false;
-    }
+    if (result < 0)
+        return bail_out();
     assert(static_cast<unsigned>(result) <= read_buffer_size);
     const unsigned count = std::min(static_cast<unsigned>(result), read_buffer_size);
     if (count == 0)
@@ -73,7 +73,8 @@ bool Reader::single_read()
     // Cut to the bytes read, the buffer itself is the byte dump: no copy of
     // every chunk for a level that is usually off.
     buffer_.resize(count);
-    logger_.print_bytes(5, buffer_);
+    if (logger_.logs(5))
+        logger_.print_bytes(5, buffer_);
     try {
         protocol_->parse(buffer_.data(), count);
     } catch (...) {
@@ -85,15 +86,43 @@ bool Reader::single_read()
     return true;
 }
 
+// As many packets as a read of bytes could bring, in one hand-over, so that
+// each waiter on them is woken once for all of them.
+bool Reader::read_whole_packets()
+{
+    int result = 0;
+    try {
+        result = io_.read_packets(packets_, read_buffer_size, read_timeout);
+    } catch (...) {
+        hand_over_packets();
+        throw;
+    }
+    if (result < 0)
+        return bail_out();
+    if (logger_.logs(5))
+        for (const std::vector<uint8_t>& packet : packets_)
+            logger_.print_bytes(5, packet);
+    hand_over_packets();
+    return true;
+}
+
+bool Reader::bail_out()
+{
+    logger_.error("io_read() returned negative: \n");
+    logger_.error("Reader is bailing out\n");
+    return false;
+}
+
 void Reader::hand_over_packets()
 {
     if (packets_.empty())
         return;
-    std::vector<std::vector<uint8_t>> packets;
-    packets.swap(packets_);
-    // The next read likely cuts as many: room for them at once, rather than
-    // growing step by step.
-    packets_.reserve(packets.size());
+    // Also when the sink throws. The vector keeps its room for the next
+    // read, which likely cuts as many, unless the sink took it.
+    struct Emptied {
+        std::vector<std::vector<uint8_t>>& packets;
+        ~Emptied() { packets.clear(); }
+    } emptied { packets_ };
     if (sink_)
-        sink_(std::move(packets));
+        sink_(std::move(packets_));
 }
