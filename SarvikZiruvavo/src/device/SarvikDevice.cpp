@@ -843,6 +843,14 @@ bool SarvikDevice::upgradeFirmware(const QString& hexFileName, const QString& ve
     return success;
 }
 
+QList<MemorySegment> SarvikDevice::firmwarePages(const QString& hexFileName)
+{
+    IntelHexImage image(hexFileName);
+    const bool loaded = image.load();
+    const bool placed = loaded && image.adjustStartAddress(flashStartOffset);
+    return placed ? IntelHexImage::buildPages(flashPageSize, image.memory()) : QList<MemorySegment>();
+}
+
 bool SarvikDevice::runUpgrade(const QString& hexFileName, const QString& versionInfo)
 {
     const auto fail = [this](const char* reason) {
@@ -852,11 +860,7 @@ bool SarvikDevice::runUpgrade(const QString& hexFileName, const QString& version
     // The image is checked before the module is touched: a module sent into
     // its bootloader for an image that cannot be written would be stranded
     // there.
-    IntelHexImage image(hexFileName);
-    const bool loaded = image.load();
-    const bool placed = loaded && image.adjustStartAddress(flashStartOffset);
-    const QList<MemorySegment> pages
-        = placed ? IntelHexImage::buildPages(flashPageSize, image.memory()) : QList<MemorySegment>();
+    const QList<MemorySegment> pages = firmwarePages(hexFileName);
     if (pages.isEmpty())
         return fail("Unable to load firmware");
 

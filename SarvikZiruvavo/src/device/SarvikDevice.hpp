@@ -68,6 +68,11 @@ public:
     };
     void setUpgradeWaits(const UpgradeWaits& waits);
 
+    // The pages an upgrade writes from the Intel HEX image; empty when the
+    // image cannot be loaded or placed in the module's flash, which is when
+    // the upgrade refuses it. The program offers only images that give pages.
+    static QList<MemorySegment> firmwarePages(const QString& hexFileName);
+
 signals:
     // At the end of every configure. The zone is the one the module reports
     // after taking the new one (for playback: the recording's); zoneReported
