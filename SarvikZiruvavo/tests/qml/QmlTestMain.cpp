@@ -4,6 +4,7 @@
 #include "MockDeviceBase.hpp"
 #include "MockSensorApp.hpp"
 #include "QmlScreenshots.hpp"
+#include "QmlTestFiles.hpp"
 #include "QmlTypes.hpp"
 
 #include <QDir>
@@ -49,6 +50,7 @@ public slots:
         deviceManager->setParent(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("deviceManager"), deviceManager);
         engine->rootContext()->setContextProperty(QStringLiteral("screenshots"), new QmlScreenshots(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), new QmlTestFiles(engine));
     }
 
 private:
