@@ -46,8 +46,8 @@ var recordingDialogTitle = "Select a recording";
 // filter as one pattern: the index file's own name, which also tells the
 // user which file to pick.
 var recordingNameFilter = "sarvik_recording_meta.dat";
-var recordingDialogWidth = 900;
-var recordingDialogHeight = 600;
+var recordingDialogWidth = 1200;
+var recordingDialogHeight = 700;
 function recordingErrorText(error) {
     return "Failed to open recording:\n" + error;
 }
