@@ -55,7 +55,7 @@ DeviceManager::DeviceManager(const Options& options, QObject* parent)
     // file) is not offered: the menus say then what they say when there is
     // no image, instead of promising a version that cannot be installed.
     const QStringList refused = m_firmwareManager->removeImagesThatDoNotLoad(
-        [](const QString& path) { return !SarvikDevice::firmwarePages(path).isEmpty(); });
+        [](const QString& path) { return SarvikDevice::canInstall(path); });
     for (const QString& path : refused)
         qWarning().noquote() << "WARNING: firmware image not offered, it cannot be loaded:" << path;
 }

@@ -843,12 +843,11 @@ bool SarvikDevice::upgradeFirmware(const QString& hexFileName, const QString& ve
     return success;
 }
 
-QList<MemorySegment> SarvikDevice::firmwarePages(const QString& hexFileName)
+bool SarvikDevice::canInstall(const QString& hexFileName)
 {
     IntelHexImage image(hexFileName);
-    const bool loaded = image.load();
-    const bool placed = loaded && image.adjustStartAddress(flashStartOffset);
-    return placed ? IntelHexImage::buildPages(flashPageSize, image.memory()) : QList<MemorySegment>();
+    return image.load() && image.adjustStartAddress(flashStartOffset)
+        && IntelHexImage::fitsInPages(flashPageSize, image.startAddress(), image.size());
 }
 
 bool SarvikDevice::runUpgrade(const QString& hexFileName, const QString& versionInfo)
@@ -860,7 +859,11 @@ bool SarvikDevice::runUpgrade(const QString& hexFileName, const QString& version
     // The image is checked before the module is touched: a module sent into
     // its bootloader for an image that cannot be written would be stranded
     // there.
-    const QList<MemorySegment> pages = firmwarePages(hexFileName);
+    IntelHexImage image(hexFileName);
+    const bool loaded = image.load();
+    const bool placed = loaded && image.adjustStartAddress(flashStartOffset);
+    const QList<MemorySegment> pages
+        = placed ? IntelHexImage::buildPages(flashPageSize, image.memory()) : QList<MemorySegment>();
     if (pages.isEmpty())
         return fail("Unable to load firmware");
 

@@ -68,10 +68,10 @@ public:
     };
     void setUpgradeWaits(const UpgradeWaits& waits);
 
-    // The pages an upgrade writes from the Intel HEX image; empty when the
-    // image cannot be loaded or placed in the module's flash, which is when
-    // the upgrade refuses it. The program offers only images that give pages.
-    static QList<MemorySegment> firmwarePages(const QString& hexFileName);
+    // Whether an upgrade takes the Intel HEX image: it loads, and its data
+    // can be placed in the module's flash and cut into pages. The program
+    // offers only images it takes. Reads the whole file; builds no pages.
+    static bool canInstall(const QString& hexFileName);
 
 signals:
     // At the end of every configure. The zone is the one the module reports
