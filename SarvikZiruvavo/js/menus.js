@@ -38,9 +38,28 @@ function isPlaybackType(deviceType) {
 }
 
 var recordingDialogTitle = "Select a recording";
-var recordingNameFilter = "Sarvik Recording (sarvik_recording_meta*.dat)";
+// The index file is the one file of a session that opens it. The file dialog
+// of a program without widgets takes from a filter only the patterns that
+// begin with "*" and continue with at most one "." and letters, digits or
+// "_" ("Sarvik Recording (sarvik_recording_meta*.dat)" would list every
+// ".dat" file, the session's data files among them), or else the whole
+// filter as one pattern: the index file's own name, which also tells the
+// user which file to pick.
+var recordingNameFilter = "sarvik_recording_meta.dat";
+var recordingDialogWidth = 1200;
+var recordingDialogHeight = 700;
 function recordingErrorText(error) {
     return "Failed to open recording:\n" + error;
+}
+
+// The URL of the folder that holds a file, given as a URL.
+function folderOfFile(fileUrl) {
+    var text = String(fileUrl);
+    var slash = text.lastIndexOf("/");
+    if (slash <= 0)
+        return text;
+    // A file at the top: the folder is the root, "file:///".
+    return text.substring(0, text.charAt(slash - 1) === "/" ? slash + 1 : slash);
 }
 
 // A folder path as the URL a file dialog starts in.

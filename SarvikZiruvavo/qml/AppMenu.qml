@@ -4,6 +4,8 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+// After QtQuick, whose Binding lacks restoreMode.
+import QtQml 2.15
 import "../js/global.js" as Global
 import "../js/menus.js" as Menus
 
@@ -19,8 +21,16 @@ Item {
     // Where the applications' documents lie; a test may point it elsewhere.
     property string pageFolder: Menus.pageFolder
     property string firmwareMenuPage: Qt.resolvedUrl("FirmwareMenu.qml")
-    // Once an upgrade has shown its status, the status stays.
+    // Once an upgrade has shown its status, the status stays; also once the
+    // manager has dropped the upgraded device at the upgrade's end, while
+    // its dialog shows over this page.
     property bool upgradeInfoShown: false
+    property string upgradeInfo: ""
+    Binding on upgradeInfo {
+        when: !!appMenu.device
+        value: appMenu.device ? appMenu.device.deviceUpgradeInfo : ""
+        restoreMode: Binding.RestoreNone
+    }
     property real upgradeProgress: 0
 
     function isCurrentPage() {
@@ -101,8 +111,11 @@ Item {
             Text {
                 objectName: "noProfileText"
                 Layout.fillWidth: true
-                visible: Menus.showsNoProfileText(appMenu.appCount, appMenu.upgrading,
-                                                  applicationWindow.inPageTransition, appMenu.inSafeMode)
+                // Not once the device has gone (an upgrade's end drops it):
+                // it is not a device without applications.
+                visible: !!appMenu.device
+                         && Menus.showsNoProfileText(appMenu.appCount, appMenu.upgrading,
+                                                     applicationWindow.inPageTransition, appMenu.inSafeMode)
                 text: Menus.noProfileText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -142,7 +155,7 @@ Item {
                 Text {
                     objectName: "upgradeInfo"
                     Layout.fillWidth: true
-                    text: appMenu.device ? appMenu.device.deviceUpgradeInfo : ""
+                    text: appMenu.upgradeInfo
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter

@@ -4,6 +4,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Dialogs 1.3
+import QtQuick.Window 2.15
 import "../js/global.js" as Global
 import "../js/menus.js" as Menus
 
@@ -19,6 +20,9 @@ Item {
     property string appMenuPage: Qt.resolvedUrl("AppMenu.qml")
     // The file dialog for recordings, made when first needed.
     readonly property var recordingDialog: recordingDialogLoader.item
+    // Where the user last was in that dialog; empty until then (the dialog
+    // opens in the log folder).
+    property string lastRecordingFolder: ""
 
     function isCurrentPage() {
         return StackView.status === StackView.Active && !applicationWindow.navigationLocked;
@@ -34,7 +38,8 @@ Item {
             return;
         if (Menus.isPlaybackType(device.deviceType)) {
             recordingDialogLoader.active = true;
-            recordingDialog.folder = Menus.folderUrl(device.defaultLogPath);
+            recordingDialog.folder = lastRecordingFolder !== "" ? lastRecordingFolder
+                                                                : Menus.folderUrl(device.defaultLogPath);
             recordingDialog.open();
         } else {
             StackView.view.push(appMenuPage);
@@ -176,13 +181,29 @@ Item {
     Loader {
         id: recordingDialogLoader
         active: false
+        // Wide and tall enough for a session's folder and file names. The
+        // dialog sizes itself to its content (a box of 400 by 300 pixels)
+        // once made, and keeps a size the user gave it, which stays when it
+        // is larger.
+        onLoaded: {
+            item.width = Math.max(item.width,
+                                  Math.min(Menus.recordingDialogWidth, deviceMenu.Screen.desktopAvailableWidth));
+            item.height = Math.max(item.height,
+                                   Math.min(Menus.recordingDialogHeight, deviceMenu.Screen.desktopAvailableHeight));
+        }
         sourceComponent: FileDialog {
             title: Menus.recordingDialogTitle
             nameFilters: [Menus.recordingNameFilter]
             selectExisting: true
             selectMultiple: false
-            onAccepted: deviceMenu.openRecording(fileUrl)
-            onRejected: deviceMenu.cancelRecording()
+            onAccepted: {
+                deviceMenu.lastRecordingFolder = Menus.folderOfFile(fileUrl);
+                deviceMenu.openRecording(fileUrl);
+            }
+            onRejected: {
+                deviceMenu.lastRecordingFolder = String(folder);
+                deviceMenu.cancelRecording();
+            }
         }
     }
 }

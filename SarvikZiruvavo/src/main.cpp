@@ -105,6 +105,13 @@ int main(int argc, char* argv[])
     TerminationSignals terminationSignals;
     const QString logFolder = QStringLiteral("%1/sarvik").arg(QDir::homePath());
     QString settingsFileName = defaultSettingsFileName();
+    // The maker, under whose name Qt keeps what it stores for the program
+    // itself (the file dialog's size and favourite folders; without it, the
+    // dialog complains on every opening). Set once the settings file's place
+    // is known, which Qt derives from the organisation too: the file stays
+    // where the program has always kept it.
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrom"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("kestrom.no"));
     if (argc > 1 && !parseCommandLine(app, settingsFileName))
         return 1;
     QDir().mkpath(logFolder);

@@ -255,13 +255,20 @@ void DaxApp::recordLog(bool enabled)
 {
     if (enabled == recordingEnabled())
         return;
+    if (enabled && !m_floatDataOutputEnabled) {
+        // The float stream is all this module sends, and the user chose not
+        // to record it: nothing is recorded, and the recording is not shown
+        // as running.
+        qWarning().noquote() << "WARNING:" << appName() << "has no float output to record";
+        emit recordingEnabledChanged();
+        return;
+    }
     DeviceApp::recordLog(enabled);
     if (enabled) {
         const Sarvik::RecordingOptions options = recordingOptions();
         qDebug().noquote() << "Start recording" << appName();
         qDebug().noquote() << "  |- Float data:" << trueOrFalse(m_floatDataOutputEnabled);
         qDebug().noquote() << "Recording session id:" << QString::fromStdString(options.get_session_id());
-        // The float stream is what this module sends: it is always recorded.
         m_device->startRecording(Sarvik::FloatDataType, recordingPath(), options);
     } else {
         qDebug().noquote() << "Stop recording" << appName();

@@ -2,6 +2,7 @@
 
 #include "apps/SleepAnalysisInterface.hpp"
 #include "device/DeviceSearch.hpp"
+#include "device/SarvikDevice.hpp"
 #include "device/SleepAnalysisPluginLoader.hpp"
 #include "firmware/FirmwareManager.hpp"
 
@@ -50,6 +51,13 @@ DeviceManager::DeviceManager(const Options& options, QObject* parent)
     const QString imageList = readImageList();
     if (!imageList.isEmpty())
         m_firmwareManager->loadImageList(imageList);
+    // A listed image that the upgrade would refuse (a placeholder, a damaged
+    // file) is not offered: the menus say then what they say when there is
+    // no image, instead of promising a version that cannot be installed.
+    const QStringList refused = m_firmwareManager->removeImagesThatDoNotLoad(
+        [](const QString& path) { return SarvikDevice::canInstall(path); });
+    for (const QString& path : refused)
+        qWarning().noquote() << "WARNING: firmware image not offered, it cannot be loaded:" << path;
 }
 
 DeviceManager::~DeviceManager()

@@ -843,6 +843,13 @@ bool SarvikDevice::upgradeFirmware(const QString& hexFileName, const QString& ve
     return success;
 }
 
+bool SarvikDevice::canInstall(const QString& hexFileName)
+{
+    IntelHexImage image(hexFileName);
+    return image.load() && image.adjustStartAddress(flashStartOffset)
+        && IntelHexImage::fitsInPages(flashPageSize, image.startAddress(), image.size());
+}
+
 bool SarvikDevice::runUpgrade(const QString& hexFileName, const QString& versionInfo)
 {
     const auto fail = [this](const char* reason) {

@@ -68,6 +68,11 @@ public:
     };
     void setUpgradeWaits(const UpgradeWaits& waits);
 
+    // Whether an upgrade takes the Intel HEX image: it loads, and its data
+    // can be placed in the module's flash and cut into pages. The program
+    // offers only images it takes. Reads the whole file; builds no pages.
+    static bool canInstall(const QString& hexFileName);
+
 signals:
     // At the end of every configure. The zone is the one the module reports
     // after taking the new one (for playback: the recording's); zoneReported

@@ -64,6 +64,22 @@ void FirmwareManager::addImage(FirmwareImage* image)
     }
 }
 
+QStringList FirmwareManager::removeImagesThatDoNotLoad(const std::function<bool(const QString&)>& loads)
+{
+    QStringList removed;
+    for (auto it = m_images.begin(); it != m_images.end();) {
+        const QString path = imagePath(FirmwareImage::FirmwareClass(it->first.first), it->second->version());
+        if (!path.isEmpty() && loads(path)) {
+            ++it;
+            continue;
+        }
+        removed << path;
+        delete it->second;
+        it = m_images.erase(it);
+    }
+    return removed;
+}
+
 QList<FirmwareImage*> FirmwareManager::imagesOfClass(FirmwareImage::FirmwareClass firmwareClass) const
 {
     QList<FirmwareImage*> images;

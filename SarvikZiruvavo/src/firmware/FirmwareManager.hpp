@@ -10,7 +10,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVersionNumber>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -26,6 +28,10 @@ public:
     void loadImageList(const QString& text);
     // Takes ownership; replaces an image of the same class and version.
     void addImage(FirmwareImage* image);
+    // Drops every image whose file (by its imagePath) loads() refuses: an
+    // image that cannot be installed is no version the program has to
+    // offer. Returns the paths of the images dropped.
+    QStringList removeImagesThatDoNotLoad(const std::function<bool(const QString& imagePath)>& loads);
 
     // Highest version first.
     QList<FirmwareImage*> imagesOfClass(FirmwareImage::FirmwareClass firmwareClass) const;

@@ -182,7 +182,7 @@ QList<MemorySegment> IntelHexImage::buildPages(int pageSize, const MemorySegment
         qDebug() << "Memory is not aligned on page boundary";
     const quint64 firstPage = segment.address() / quint32(pageSize);
     const quint64 lastPage = (quint64(segment.address()) + quint64(data.size()) - 1) / quint32(pageSize);
-    if (lastPage > 0xFFFF) {
+    if (!fitsInPages(pageSize, segment.address(), data.size())) {
         qWarning() << "WARNING: firmware image needs page numbers up to" << lastPage;
         return pages;
     }
@@ -198,6 +198,13 @@ QList<MemorySegment> IntelHexImage::buildPages(int pageSize, const MemorySegment
         pages.append(page);
     }
     return pages;
+}
+
+bool IntelHexImage::fitsInPages(int pageSize, quint32 address, int size)
+{
+    if (pageSize <= 0 || size <= 0)
+        return false;
+    return (quint64(address) + quint64(size) - 1) / quint32(pageSize) <= 0xFFFF;
 }
 
 QString IntelHexImage::dump() const

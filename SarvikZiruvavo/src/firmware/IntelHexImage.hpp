@@ -35,6 +35,8 @@ public:
 
     quint32 startAddress() const { return m_startAddress; }
     quint32 endAddress() const { return m_endAddress; }
+    // The bytes of the image.
+    int size() const { return m_data.size(); }
     // The whole image as one segment at the start address.
     MemorySegment memory() const;
 
@@ -43,6 +45,9 @@ public:
     // its own address even when the segment does not start on a page boundary.
     // Empty when the segment is empty or would need a page number above 0xFFFF.
     static QList<MemorySegment> buildPages(int pageSize, const MemorySegment& segment);
+    // Whether buildPages gives pages for size bytes at address, without
+    // building them: the bytes are there and every page number fits.
+    static bool fitsInPages(int pageSize, quint32 address, int size);
 
     // The image bytes for a debug log: lower-case hex, 16 to a line, three
     // empty lines after every 512 bytes.

@@ -7,6 +7,7 @@
 #include "apps/ChipFrameConverter.hpp"
 #include "apps/RawAppFixture.hpp"
 #include "apps/RecordingParameterFile.hpp"
+#include "core/ApplicationProperties.hpp"
 #include "support/MessageLog.hpp"
 #include "support/QtPrinters.hpp"
 #include "support/WirePayloads.hpp"
@@ -19,6 +20,8 @@
 #include <linkwell/RecordingOptions.hpp>
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -455,25 +458,80 @@ TEST(DaxApp, SaveAndLoadSettingsUseTheDaxKeys)
 
 // ---- Recording -------------------------------------------------------------------
 
-// The float stream is always recorded, whatever the float output setting.
-TEST(DaxApp, RecordsTheFloatStream)
+// The recording takes the float stream when the user chose to record it;
+// with the float output off there is nothing to record: no recording starts
+// and the recording is not shown as running.
+TEST(DaxApp, RecordsTheFloatStreamOnlyWhenItsOutputIsOn)
 {
-    Sandbox sandbox;
-    DaxOverModule fixture;
-    DaxApp& app = *fixture.app();
-    ASSERT_FALSE(app.floatDataOutputEnabled());
-    WorkerCallLog& calls = fixture.fixture().calls();
-    calls.clear();
-    app.recordLog(true);
-    app.recordLog(false);
-    const QList<WorkerCall> recording = calls.recordingCalls();
-    ASSERT_EQ(2, recording.size());
-    EXPECT_EQ("startRecording", recording.at(0).method);
-    EXPECT_EQ(uint(Sarvik::FloatDataType), recording.at(0).arguments.at(0).toUInt());
-    EXPECT_EQ(sandbox.logFolder(), recording.at(0).arguments.at(1).toString());
-    EXPECT_TRUE(recording.at(0).arguments.at(2).value<Sarvik::RecordingOptions>().get_user_header().empty());
-    EXPECT_EQ("stopRecording", recording.at(1).method);
-    EXPECT_EQ(uint(Sarvik::FloatDataType), recording.at(1).arguments.at(0).toUInt());
+    for (const bool floatOutput : { true, false }) {
+        SCOPED_TRACE(floatOutput ? "float output on" : "float output off");
+        Sandbox sandbox;
+        DaxOverModule fixture;
+        DaxApp& app = *fixture.app();
+        app.setFloatDataOutputEnabled(floatOutput);
+        WorkerCallLog& calls = fixture.fixture().calls();
+        calls.clear();
+        QSignalSpy changed(&app, &DeviceApp::recordingEnabledChanged);
+        MessageLog log;
+        app.setProperty("recordingEnabled", true);
+        EXPECT_EQ(floatOutput, app.recordingEnabled());
+        EXPECT_EQ(1, changed.count());
+        app.recordLog(false);
+        const QList<WorkerCall> recording = calls.recordingCalls();
+        if (!floatOutput) {
+            EXPECT_TRUE(recording.isEmpty());
+            EXPECT_EQ(1, log.count(QStringLiteral("WARNING: DAX has no float output to record")));
+            continue;
+        }
+        ASSERT_EQ(2, recording.size());
+        EXPECT_EQ("startRecording", recording.at(0).method);
+        EXPECT_EQ(uint(Sarvik::FloatDataType), recording.at(0).arguments.at(0).toUInt());
+        EXPECT_EQ(sandbox.logFolder(), recording.at(0).arguments.at(1).toString());
+        EXPECT_TRUE(
+            recording.at(0).arguments.at(2).value<Sarvik::RecordingOptions>().get_user_header().empty());
+        EXPECT_EQ("stopRecording", recording.at(1).method);
+        EXPECT_EQ(uint(Sarvik::FloatDataType), recording.at(1).arguments.at(0).toUInt());
+    }
+}
+
+// What the user finds in the log folder after recording a running chip for a
+// while: the float files when the float output is on, and none when it is
+// off, also with the program's debug recording running beside it.
+TEST(DaxApp, LogFolderHoldsFloatFilesOnlyWhenTheFloatOutputIsOn)
+{
+    const struct {
+        const char* name;
+        bool floatOutput;
+        int logLevel;
+    } table[] = {
+        { "float output on", true, 0 },
+        { "float output off", false, 0 },
+        { "float output off, debug recording", false, 1 },
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        Sandbox sandbox;
+        ApplicationProperties::setLogLevel(row.logLevel);
+        {
+            DaxOverModule fixture;
+            DaxApp& app = *fixture.app();
+            app.setFloatDataOutputEnabled(row.floatOutput);
+            Frames frames(app);
+            ASSERT_EQ(DeviceApp::InitializationSucceeded, app.execute());
+            app.recordLog(true);
+            ASSERT_TRUE(frames.waitForBaseband(5));
+            app.recordLog(false);
+        }
+        ApplicationProperties::setLogLevel(0);
+        QStringList floatFiles;
+        QDirIterator it(sandbox.logFolder(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (QFileInfo(file).fileName().startsWith(QLatin1String("sarvik_datafloat")))
+                floatFiles << file;
+        }
+        EXPECT_EQ(row.floatOutput, !floatFiles.isEmpty()) << floatFiles.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 // A start the worker cannot make (here: no connection yet) comes back as a
@@ -483,6 +541,7 @@ TEST(DaxApp, RecordingTheWorkerRefusesIsReportedAndEnds)
     Sandbox sandbox;
     DaxOverModule fixture;
     DaxApp& app = *fixture.app();
+    app.setFloatDataOutputEnabled(true);
     QSignalSpy errors(&app, &DeviceApp::recordingError);
     app.recordLog(true);
     ASSERT_TRUE(waitUntil([&] { return errors.count() == 1; }));
@@ -498,6 +557,7 @@ TEST(DaxApp, RecordingDirectoryHoldsTheParameterFile)
     Sandbox sandbox;
     DaxOverModule fixture;
     DaxApp& app = *fixture.app();
+    app.setFloatDataOutputEnabled(true);
     app.setDetectionZoneStart(0.5);
     app.setDetectionZoneEnd(2.0);
     ASSERT_EQ(DeviceApp::InitializationSucceeded, app.execute());
@@ -540,6 +600,7 @@ TEST(DaxApp, PlaybackOfARecordingUsesItsParameterFile)
     {
         DaxOverModule fixture;
         DaxApp& app = *fixture.app();
+        app.setFloatDataOutputEnabled(true);
         app.setDetectionZoneStart(0.5);
         app.setDetectionZoneEnd(2.0);
         ASSERT_EQ(DeviceApp::InitializationSucceeded, app.execute());

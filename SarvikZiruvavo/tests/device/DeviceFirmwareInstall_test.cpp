@@ -253,6 +253,69 @@ TEST_F(InstallTest, UpgradeWaitsForTheManagersSearch)
     EXPECT_GE(texts(info).count(enteringUpgradeMode), 3) << "looks while the search ran";
 }
 
+// ---- The images the manager offers ------------------------------------------------
+
+// Of the listed images the manager offers those the upgrade can load, those
+// of the active device's class, newest first: an image that holds no data
+// (a placeholder), a damaged one or one that is missing is no version to
+// offer, and the device stands against the newest image that is.
+TEST_F(InstallTest, ManagerOffersTheImagesThatLoadOfTheActiveDevicesClass)
+{
+    QTemporaryDir images;
+    QFile hexFile(FirmwareFiles::writeImage(
+        images.filePath(QStringLiteral("image.hex")), 0, FirmwareFiles::pages(130)));
+    ASSERT_TRUE(hexFile.open(QIODevice::ReadOnly));
+    const QByteArray image = hexFile.readAll();
+    QByteArray damaged = image;
+    damaged[damaged.indexOf('\n') - 1] = damaged[damaged.indexOf('\n') - 1] == '0' ? '1' : '0';
+    const FirmwareResources resources(
+        { { QStringLiteral(":/fw-images.xml"), FirmwareResources::shippedImageList() },
+            { QStringLiteral(":/hex/vallorin/1.6.8/Vallorin_4bl_cert_lite.hex"), damaged },
+            { QStringLiteral(":/hex/vallorin/1.6.6/Vallorin_4bl_cert_lite.hex"), image },
+            { QStringLiteral(":/hex/vallorin/1.4.7/Vallorin_4bl_cert.hex"), QByteArray(":00000001FF\n") },
+            { QStringLiteral(":/hex/dax/3.3.0/dax_egret_s70_4bl.hex"), image } });
+    ASSERT_TRUE(resources.registered());
+    PseudoTerminalPorts ports;
+    simmodule::SimModule osprey(simmodule::Transport::Pty);
+    simmodule::apply_personality(osprey, simmodule::personality("osprey"), 5.0);
+    ports.add(osprey);
+    MessageLog log;
+    DeviceManager& devices = makeManager();
+    const QString notOffered = QStringLiteral("WARNING: firmware image not offered, it cannot be loaded: ");
+    EXPECT_EQ(3, log.count(notOffered));
+    for (const char* path :
+        { ":/hex/vallorin/1.4.7/Vallorin_4bl_cert.hex", ":/hex/vallorin/1.5.10/Vallorin_4bl_cert.hex",
+            ":/hex/vallorin/1.6.8/Vallorin_4bl_cert_lite.hex" })
+        EXPECT_EQ(1, log.count(notOffered + QLatin1String(path))) << path;
+    devices.onQmlCompleted();
+    ASSERT_TRUE(waitUntil([&] { return devices.deviceList().size() == 2; }));
+    const auto offered = [&devices] {
+        QQmlListProperty<FirmwareImage> list = devices.firmwareImages();
+        QStringList versions;
+        for (int i = 0; i < list.count(&list); ++i)
+            versions << list.at(&list, i)->version();
+        return versions;
+    };
+    EXPECT_TRUE(offered().isEmpty()) << "no device is active";
+
+    devices.setDeviceActivatedAt(1, true);
+    const Device* device = devices.deviceList().at(1);
+    ASSERT_EQ(FW::Vallorin, device->firmwareClass());
+    ASSERT_EQ(QStringLiteral("1.6.2"), device->deviceFWVersion());
+    EXPECT_EQ(QStringList { QStringLiteral("1.6.6") }, offered());
+    EXPECT_EQ(QStringLiteral("1.6.6"), device->latestFWVersion());
+    EXPECT_EQ(FW::DeviceIsBehind, device->firmwareState());
+    EXPECT_EQ(QStringList { QStringLiteral("3.3.0") }, [&devices] {
+        QStringList versions;
+        for (const FirmwareImage* dax : devices.firmwareManager()->imagesOfClass(FW::DAX))
+            versions << dax->version();
+        return versions;
+    }());
+
+    devices.setDeviceActivatedAt(0, true);
+    EXPECT_TRUE(offered().isEmpty()) << "the playback entry has no firmware";
+}
+
 // ---- Through the device manager, on a module programmed for real ------------------
 
 struct ModuleRow {

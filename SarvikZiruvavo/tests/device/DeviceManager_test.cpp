@@ -465,32 +465,27 @@ TEST_F(DeviceManagerTest, AnEndedUpgradeDropsTheDeviceAndTheNextSearchListsTheMo
 
 // ---- Firmware images ------------------------------------------------------------------------
 
-TEST_F(DeviceManagerTest, FirmwareImagesAreThoseOfTheActiveDevicesClass)
+// The program's source tree carries placeholder images only (hex/README.md),
+// which an upgrade refuses: no version is offered, and the active device
+// stands as a device for which no image exists. (A program with images
+// that load: DeviceFirmwareInstall_test.)
+TEST_F(DeviceManagerTest, PlaceholderImagesAreNotOffered)
 {
     attach(simulatedModule(personality("osprey")));
+    MessageLog log;
     DeviceManager& m = make();
+    EXPECT_EQ(5, log.count(QStringLiteral("WARNING: firmware image not offered, it cannot be loaded:")));
+    EXPECT_TRUE(m.firmwareManager()->imagesOfClass(FirmwareImage::Vallorin).isEmpty());
+    EXPECT_TRUE(m.firmwareManager()->imagesOfClass(FirmwareImage::DAX).isEmpty());
     m.onQmlCompleted();
     ASSERT_TRUE(searchesEnded(1));
-    const auto images = [&m] {
-        QQmlListProperty<FirmwareImage> list = m.firmwareImages();
-        QList<FirmwareImage*> items;
-        for (int i = 0; i < list.count(&list); ++i)
-            items.append(list.at(&list, i));
-        return items;
-    };
-    EXPECT_TRUE(images().isEmpty());
-
     m.setDeviceActivatedAt(1, true);
-    ASSERT_EQ(FirmwareImage::Vallorin, devices().at(1)->firmwareClass());
-    const QList<FirmwareImage*> vallorin = m.firmwareManager()->imagesOfClass(FirmwareImage::Vallorin);
-    ASSERT_EQ(4, vallorin.size()) << "the program's image list";
-    EXPECT_EQ(vallorin, images());
-    EXPECT_EQ(QStringLiteral("1.6.8"), images().value(0)->property("version").toString());
-
-    m.setDeviceActivatedAt(0, true);
-    EXPECT_TRUE(images().isEmpty());
-    m.clearActiveDevice();
-    EXPECT_TRUE(images().isEmpty());
+    const Device* osprey = devices().at(1);
+    ASSERT_EQ(FirmwareImage::Vallorin, osprey->firmwareClass());
+    QQmlListProperty<FirmwareImage> list = m.firmwareImages();
+    EXPECT_EQ(0, list.count(&list));
+    EXPECT_EQ(QString(), osprey->latestFWVersion());
+    EXPECT_EQ(FirmwareImage::FirmwareNotOnDisk, osprey->firmwareState());
 }
 
 // ---- Sleep-analysis plug-in -------------------------------------------------------------------

@@ -12,7 +12,7 @@
 //
 // The program's build carries no firmware images here (tests/CMakeLists.txt):
 // the driver registers the program's image list and a test image at the
-// resource path of the newest version, before the program reads the list.
+// resource paths of its versions, before the program reads the list.
 #include "EndToEnd.hpp"
 
 #include "device/Device.hpp"
@@ -143,8 +143,8 @@ QString text(QQuickItem* item)
     return item->property("text").toString();
 }
 
-// The shipped list, and a test image at the path of its newest image for the
-// Falcon's firmware class.
+// The shipped list, and a test image at the path of each of its images for
+// the Falcon's firmware class, the newest among them.
 void offerTestImage()
 {
     const QByteArray list = FirmwareResources::shippedImageList();
@@ -163,8 +163,12 @@ void offerTestImage()
         return;
     }
     const QByteArray hexText = hex.readAll();
-    firmware = std::make_unique<FirmwareResources>(
-        QMap<QString, QByteArray> { { QStringLiteral(":/fw-images.xml"), list }, { path, hexText } });
+    // The program offers only images that load: every listed version of the
+    // class gets the test image, so that the menu lists them all.
+    QMap<QString, QByteArray> files { { QStringLiteral(":/fw-images.xml"), list } };
+    for (const FirmwareImage* listed : shipped.imagesOfClass(FirmwareImage::Vallorin))
+        files.insert(shipped.imagePath(FirmwareImage::Vallorin, listed->version()), hexText);
+    firmware = std::make_unique<FirmwareResources>(files);
     // A carried image at the same path would be found instead of this one.
     QFile offered(path);
     if (!firmware->registered() || !offered.open(QIODevice::ReadOnly) || offered.readAll() != hexText)

@@ -171,6 +171,9 @@ TEST_F(IntelHexImageTest, BuildsPagesNumberedByAddress)
     for (const PageCase& row : table) {
         const MemorySegment segment(row.address, row.size, HexFiles::pattern(row.size));
         const QList<MemorySegment> pages = IntelHexImage::buildPages(row.pageSize, segment);
+        // The check without building agrees with the pages built.
+        EXPECT_EQ(!row.numbers.isEmpty(), IntelHexImage::fitsInPages(row.pageSize, row.address, row.size))
+            << row.name;
         ASSERT_EQ(pages.size(), row.numbers.size()) << row.name;
         for (int i = 0; i < pages.size(); ++i) {
             EXPECT_EQ(pages[i].address(), row.numbers[i]) << row.name;

@@ -4,6 +4,7 @@
 #include "MockDeviceBase.hpp"
 #include "MockSensorApp.hpp"
 #include "QmlScreenshots.hpp"
+#include "QmlTestFiles.hpp"
 #include "QmlTypes.hpp"
 
 #include <QDir>
@@ -22,9 +23,13 @@ class QmlTestSetup : public QObject {
 public:
     QmlTestSetup()
     {
-        // Made before the application: Qt wants a private runtime folder.
+        // Made before the application: Qt wants a private runtime folder,
+        // and what Qt stores for the program (the file dialog's size) stays
+        // out of the user's configuration and away from the next run.
         if (m_runtimeDir.isValid())
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtimeDir.path()));
+        if (m_configDir.isValid())
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
     }
 
 public slots:
@@ -33,6 +38,9 @@ public slots:
         // As the program: windows in the format the 3-D surfaces need.
         QSurfaceFormat::setDefaultFormat(QtDataVisualization::qDefaultSurfaceFormat(false));
         QGuiApplication::setApplicationVersion(QStringLiteral(SARVIK_VERSION));
+        // As the program: an organisation, under which the file dialog
+        // keeps its settings.
+        QCoreApplication::setOrganizationName(QStringLiteral("Kestrom"));
         loadFonts();
         registerQmlTypes();
         qmlRegisterType<MockSensorApp>("SarvikMocks", 1, 0, "MockSensorApp");
@@ -49,10 +57,12 @@ public slots:
         deviceManager->setParent(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("deviceManager"), deviceManager);
         engine->rootContext()->setContextProperty(QStringLiteral("screenshots"), new QmlScreenshots(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), new QmlTestFiles(engine));
     }
 
 private:
     QTemporaryDir m_runtimeDir;
+    QTemporaryDir m_configDir;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(sarvik_qml, QmlTestSetup)

@@ -72,8 +72,104 @@ ShellTestCase {
         verify(fileDialog, "no file dialog");
         tryVerify(function () { return fileDialog.visible; });
         compare(fileDialog.title, "Select a recording");
-        compare(fileDialog.nameFilters, ["Sarvik Recording (sarvik_recording_meta*.dat)"]);
+        compare(fileDialog.nameFilters, ["sarvik_recording_meta.dat"]);
         compare(String(fileDialog.folder), "file:///home/someone/sarvik");
+        fileDialog.close();
+    }
+
+    // The list model of the file dialog's own view (the dialog of Qt Quick
+    // Dialogs that a program without widgets gets), found by its folder and
+    // name filters below the dialog's content.
+    function listingOf(fileDialog) {
+        var items = [fileDialog.contentItem];
+        while (items.length > 0) {
+            var item = items.shift();
+            if (!item)
+                continue;
+            var model = item.model;
+            if (model && model.nameFilters !== undefined && model.folder !== undefined)
+                return model;
+            for (var i = 0; i < item.children.length; ++i)
+                items.push(item.children[i]);
+        }
+        return null;
+    }
+    function filesListed(listing) {
+        var names = [];
+        for (var i = 0; i < listing.count; ++i) {
+            if (!listing.isFolder(i))
+                names.push(listing.get(i, "fileName"));
+        }
+        return names.sort();
+    }
+    function openRecordingDialog(logPath) {
+        var devices = listDevices([]);
+        devices[0].defaultLogPath = logPath;
+        createMainWindow();
+        var menu = currentPage();
+        mouseClick(part("deviceRow0"));
+        var fileDialog = menu.recordingDialog;
+        verify(fileDialog, "no file dialog");
+        tryVerify(function () { return fileDialog.visible; });
+        return { menu: menu, dialog: fileDialog };
+    }
+
+    // A session folder holds the index file among data and parameter files:
+    // the dialog lists the index file alone, the one file that opens.
+    function test_recordingDialogListsOnlyTheIndexFile() {
+        var folder = testFiles.makeFolder([
+            "session/sarvik_recording_meta.dat", "session/sarvik_datafloat_0.dat",
+            "session/sarvik_presence_single_1.dat", "session/sarvik_parameter_file.par",
+            "session/sarvik_dax_recording.par", "session/sarvik_recording_meta_tmp.writing"]);
+        verify(folder !== "", "no test folder");
+        var fileDialog = openRecordingDialog(folder + "/session").dialog;
+        var listing = null;
+        // The view reads the folder in the background.
+        tryVerify(function () {
+            listing = listingOf(fileDialog);
+            return listing && filesListed(listing).length > 0;
+        }, 5000, "the dialog lists nothing");
+        compare(filesListed(listing), ["sarvik_recording_meta.dat"]);
+        fileDialog.close();
+    }
+
+    // Big enough for a session's names: a dialog window, not a 400-pixel box.
+    function test_recordingDialogIsAUsableWindow() {
+        var fileDialog = openRecordingDialog(testFiles.makeFolder([])).dialog;
+        verify(fileDialog.width >= 800, "width " + fileDialog.width);
+        verify(fileDialog.height >= 560, "height " + fileDialog.height);
+        fileDialog.close();
+    }
+
+    // The dialog opens in the log folder first, then where the user was last:
+    // in the folder of the recording opened, or where a cancelled dialog was.
+    function test_recordingDialogOpensInTheLastFolderUsed() {
+        var logFolder = testFiles.makeFolder(["sarvik_recording_meta.dat"]);
+        var elsewhere = testFiles.makeFolder(["a/sarvik_recording_meta.dat", "b/sarvik_recording_meta.dat"]);
+        var opened = openRecordingDialog(logFolder);
+        var fileDialog = opened.dialog;
+        compare(String(fileDialog.folder), "file://" + logFolder);
+
+        fileDialog.folder = "file://" + elsewhere + "/a";
+        fileDialog.clearSelection();
+        verify(fileDialog.addSelection("file://" + elsewhere + "/a/sarvik_recording_meta.dat"));
+        fileDialog.accept();
+        compare(deviceManager.activeDevice.mockCalls.filter(function (c) {
+            return c.name === "setRecordingUrl";
+        })[0].args, ["file://" + elsewhere + "/a/sarvik_recording_meta.dat"]);
+        waitForStack();
+        window.goBack();
+        waitForStack();
+        mouseClick(part("deviceRow0"));
+        tryVerify(function () { return fileDialog.visible; });
+        compare(String(fileDialog.folder), "file://" + elsewhere + "/a");
+
+        fileDialog.folder = "file://" + elsewhere + "/b";
+        fileDialog.reject();
+        verify(!deviceManager.activeDevice);
+        mouseClick(part("deviceRow0"));
+        tryVerify(function () { return fileDialog.visible; });
+        compare(String(fileDialog.folder), "file://" + elsewhere + "/b");
         fileDialog.close();
     }
 

@@ -114,10 +114,21 @@ ShellTestCase {
         openedDialog();
         clickItem(part("dialogOkButton"));
         waitForStack();
+        var lastStatus = data.error !== "" ? data.error : "Module upgrade completed successfully!";
+        opened.device.deviceUpgradeInfo = lastStatus;
         opened.device.mockFinishUpgrade(data.error);
         openedDialog();
         compare(part("dialogTitle").text, data.title);
         compare(part("dialogMessage").text, data.text);
+        // Behind the dialog the application menu keeps the upgrade's last
+        // status; the device it upgraded is gone, which is not a device
+        // without applications.
+        verify(!deviceManager.activeDevice);
+        var appMenu = currentPage();
+        compare(pageStack().depth, 2);
+        verify(!part("noProfileText", appMenu).visible, "the no-profile text behind the dialog");
+        verify(part("upgradeInfo", appMenu).visible);
+        compare(part("upgradeInfo", appMenu).text, lastStatus);
         clickItem(part("dialogOkButton"));
         waitForStack();
         compare(pageStack().depth, 1);

@@ -103,8 +103,19 @@ TestCase {
         compare(Menus.deviceMenuHeading, "DEVICES");
         compare(Menus.noDeviceText, "Please connect your Sarvik sensor device.");
         compare(Menus.recordingDialogTitle, "Select a recording");
-        compare(Menus.recordingNameFilter, "Sarvik Recording (sarvik_recording_meta*.dat)");
+        compare(Menus.recordingNameFilter, "sarvik_recording_meta.dat");
         compare(Menus.recordingErrorText("bad header"), "Failed to open recording:\nbad header");
+    }
+
+    function test_folderOfFile_data() {
+        return [
+            { tag: "session", url: "file:///home/u/sarvik/s1/sarvik_recording_meta.dat", folder: "file:///home/u/sarvik/s1" },
+            { tag: "root", url: "file:///sarvik_recording_meta.dat", folder: "file:///" },
+            { tag: "spaces", url: "file:///home/u/my%20logs/sarvik_recording_meta.dat", folder: "file:///home/u/my%20logs" }
+        ];
+    }
+    function test_folderOfFile(data) {
+        compare(Menus.folderOfFile(data.url), data.folder);
     }
 
     function test_deviceIcons_data() {

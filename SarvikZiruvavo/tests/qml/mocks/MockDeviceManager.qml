@@ -20,6 +20,10 @@ QtObject {
 
     signal upgradeComplete
     signal upgradeFailed(string reason)
+    // As the real manager: the end of an upgrade drops the upgraded device
+    // (the search lists the module anew).
+    onUpgradeComplete: mockDropActiveDevice()
+    onUpgradeFailed: mockDropActiveDevice()
     signal newVersionAvailable
     signal activeDeviceRecovered(bool recovered)
 
@@ -74,6 +78,18 @@ QtObject {
     }
     function mockCallCount(name) {
         return mockCallNames().filter(function (called) { return called === name; }).length;
+    }
+    function mockDropActiveDevice() {
+        var dropped = activeDevice;
+        if (!dropped)
+            return;
+        clearActiveDevice();
+        var kept = [];
+        for (var i = 0; i < devices.length; ++i) {
+            if (devices[i] !== dropped)
+                kept.push(devices[i]);
+        }
+        devices = kept;
     }
     // Back to no devices, no images, no calls.
     function mockReset() {
