@@ -67,3 +67,11 @@ function isNavigationLocked(spinnerShown, activeDevice) {
 function backArrowColor(depth) {
     return depth > 1 ? "#FFFFFF" : "transparent";
 }
+
+// The address the new-version dialog opens as the release's web page: an
+// http or https address only, never a file or another program's scheme;
+// empty when the text is none.
+function releasePageAddress(address) {
+    var text = typeof address === "string" ? address.trim() : "";
+    return /^https?:\/\/[^\s\/?#]+[^\s]*$/i.test(text) ? text : "";
+}

@@ -1,8 +1,16 @@
 // Tells of a newer release of the program: title, version, description and
 // a link to the release's web page, which opens in the system's browser.
-// "OK" closes it and runs the callback given to open(). Modal.
+// "OK" or Escape closes it and runs the callback given to open(). Modal.
+//
+// Its texts come from a document off the network: they are shown as plain
+// text, a description longer than the window has room for scrolls while the
+// button stays in view, and the link is offered only for an http or https
+// address (the address itself never becomes part of the link's markup).
 import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtQuick.Controls 2.15 as Controls
 import "../js/global.js" as Global
+import "../js/shell.js" as Shell
 
 Item {
     id: onlineUpgradeDialog
@@ -13,8 +21,10 @@ Item {
     property string webpageUrl: ""
     property var callback: null
     readonly property bool isOpen: state === "open"
-    readonly property string moreInformationText: "For more information, " + "<a href=\"" + webpageUrl
-                                                  + "\">click here</a>" + "."
+    // The address the link opens; empty when the release has no web page
+    // the program may open.
+    readonly property string linkAddress: Shell.releasePageAddress(webpageUrl)
+    readonly property string moreInformationText: "For more information, <a href=\"release\">click here</a>."
 
     signal accepted
 
@@ -23,13 +33,20 @@ Item {
         Qt.openUrlExternally(url);
     }
 
+    // Where the keyboard was before the dialog took it for Escape.
+    property Item focusBefore: null
+
     function open(title, version, description, webpageurl, callback) {
         onlineUpgradeDialog.title = title;
         onlineUpgradeDialog.version = version;
         onlineUpgradeDialog.description = description;
         onlineUpgradeDialog.webpageUrl = webpageurl;
         onlineUpgradeDialog.callback = callback === undefined ? null : callback;
+        notes.contentY = 0;
+        if (!isOpen)
+            focusBefore = Window.activeFocusItem;
         state = "open";
+        keys.forceActiveFocus();
     }
     function close() {
         if (!isOpen)
@@ -37,6 +54,9 @@ Item {
         var pending = callback;
         callback = null;
         state = "";
+        if (keys.activeFocus && focusBefore)
+            focusBefore.forceActiveFocus();
+        focusBefore = null;
         if (typeof pending === "function")
             pending(true);
         accepted();
@@ -56,23 +76,40 @@ Item {
         acceptedButtons: Qt.AllButtons
         onWheel: wheel.accepted = true
     }
+    Item {
+        id: keys
+        Keys.onEscapePressed: onlineUpgradeDialog.close()
+    }
     Rectangle {
+        id: frame
+
+        readonly property real padding: 24
+        readonly property real spacing: 16
+
         width: Math.min(parent.width - 40, 520)
-        height: column.implicitHeight + 48
+        // As tall as its texts, but never taller than the window: the
+        // description scrolls instead.
+        height: Math.min(parent.height - 40,
+                         header.implicitHeight + description.implicitHeight + footer.implicitHeight
+                         + 2 * padding + 2 * spacing)
         anchors.centerIn: parent
         radius: 10
         color: Global.colorSecondaryPurple
         border.color: Global.colorPrimaryWhite
         border.width: 2
+
         Column {
-            id: column
-            anchors.fill: parent
-            anchors.margins: 24
-            spacing: 16
+            id: header
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: frame.padding
+            spacing: frame.spacing
             Text {
                 objectName: "upgradeTitle"
                 width: parent.width
                 text: onlineUpgradeDialog.title
+                textFormat: Text.PlainText
                 color: Global.colorPrimaryWhite
                 font.family: Global.fontFamily
                 font.pixelSize: 22
@@ -89,9 +126,37 @@ Item {
                 font.pixelSize: 18
                 wrapMode: Text.Wrap
             }
+        }
+        Flickable {
+            id: notes
+            anchors.top: header.bottom
+            anchors.bottom: footer.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.topMargin: frame.spacing
+            anchors.bottomMargin: frame.spacing
+            anchors.leftMargin: frame.padding
+            anchors.rightMargin: frame.padding
+            readonly property bool scrolls: contentHeight > height
+            contentWidth: width
+            contentHeight: description.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            Controls.ScrollBar.vertical: Controls.ScrollBar {
+                policy: notes.scrolls ? Controls.ScrollBar.AlwaysOn : Controls.ScrollBar.AlwaysOff
+                contentItem: Rectangle {
+                    implicitWidth: 6
+                    radius: 3
+                    color: Global.colorSecondaryLightGrey
+                    opacity: 0.8
+                }
+            }
             Text {
+                id: description
                 objectName: "upgradeDescription"
-                width: parent.width
+                // Room for the scroll bar, whether it shows or not: its
+                // showing must not change the text's height.
+                width: notes.width - 12
                 text: onlineUpgradeDialog.description
                 textFormat: Text.PlainText
                 color: Global.colorPrimaryWhite
@@ -99,9 +164,18 @@ Item {
                 font.pixelSize: 16
                 wrapMode: Text.Wrap
             }
+        }
+        Column {
+            id: footer
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: frame.padding
+            spacing: frame.spacing
             Text {
                 objectName: "upgradeLink"
                 width: parent.width
+                visible: onlineUpgradeDialog.linkAddress !== ""
                 text: onlineUpgradeDialog.moreInformationText
                 textFormat: Text.StyledText
                 color: Global.colorPrimaryWhite
@@ -109,7 +183,10 @@ Item {
                 font.family: Global.fontFamily
                 font.pixelSize: 16
                 wrapMode: Text.Wrap
-                onLinkActivated: onlineUpgradeDialog.openUrl(link)
+                onLinkActivated: {
+                    if (onlineUpgradeDialog.linkAddress !== "")
+                        onlineUpgradeDialog.openUrl(onlineUpgradeDialog.linkAddress);
+                }
             }
             StyledButton {
                 objectName: "upgradeOkButton"

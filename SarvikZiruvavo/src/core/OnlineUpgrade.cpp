@@ -120,12 +120,17 @@ void OnlineUpgrade::downloadComplete()
 
 void OnlineUpgrade::takeRelease(const QXmlStreamReader& instance)
 {
-    m_newVersion = attribute(instance, "Version");
-    m_newDescription = attribute(instance, "Description");
-    m_newWebpageUrl = attribute(instance, "WebpageUrl");
+    const QString version = attribute(instance, "Version");
+    m_newVersion = shownText(version, maximumVersionLength);
+    m_newDescription = shownText(attribute(instance, "Description"), maximumDescriptionLength);
+    const QString webpage = attribute(instance, "WebpageUrl");
+    m_newWebpageUrl = offeredWebpageUrl(webpage);
+    if (m_newWebpageUrl.isEmpty() && !webpage.isEmpty())
+        qDebug().noquote() << "Release web page not offered: not an http or https address:"
+                           << shownText(webpage, maximumWebpageUrlLength);
 
     const QString running = QCoreApplication::applicationVersion();
-    if (running.toUpper().contains(QLatin1String("SNAPSHOT")) || !isNewerVersion(m_newVersion, running))
+    if (running.toUpper().contains(QLatin1String("SNAPSHOT")) || !isNewerVersion(version, running))
         return;
     qDebug().noquote() << "New version:" + m_newVersion + ", current version: " + running;
     emit newVersionAvailable();
@@ -139,4 +144,33 @@ bool OnlineUpgrade::isNewerVersion(const QString& candidate, const QString& runn
     const std::optional<VersionTriple> newer = parseTriple(candidateParts.first());
     const std::optional<VersionTriple> current = parseTriple(running.section(QLatin1Char('-'), 0, 0));
     return newer && current && *newer > *current;
+}
+
+QString OnlineUpgrade::shownText(const QString& text, int limit)
+{
+    if (text.size() <= limit)
+        return text;
+    if (limit <= 0)
+        return QString();
+    int kept = limit - 1;
+    if (kept > 0 && text.at(kept - 1).isHighSurrogate())
+        --kept;
+    return text.left(kept) + QChar(0x2026);
+}
+
+QString OnlineUpgrade::offeredWebpageUrl(const QString& address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > maximumWebpageUrlLength)
+        return QString();
+    // Tolerant, as a browser is: a space or a quote in the address is
+    // percent-encoded below, so that what is offered is an address and
+    // nothing else.
+    const QUrl url(trimmed, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QString();
+    const QString encoded = QString::fromLatin1(url.toEncoded());
+    return encoded.size() <= maximumWebpageUrlLength ? encoded : QString();
 }

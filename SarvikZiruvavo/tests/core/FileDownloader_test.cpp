@@ -2,10 +2,15 @@
 #include "support/LocalHttpServer.hpp"
 #include "support/QtPrinters.hpp"
 
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -77,7 +82,7 @@ TEST_F(FileDownloaderTest, LeavesTheDataEmptyWhenTheReplyFailsOrIsTooLarge)
     } table[] = {
         { "not found", LocalHttpServer::Answer::Reply, 404, versionsDocument, true, server.url() },
         { "server error", LocalHttpServer::Answer::Reply, 500, versionsDocument, true, server.url() },
-        { "redirect not followed", LocalHttpServer::Answer::Reply, 301, versionsDocument, true,
+        { "redirect without an address", LocalHttpServer::Answer::Reply, 301, versionsDocument, true,
             server.url() },
         { "no content status", LocalHttpServer::Answer::Reply, 204, QByteArray(), true, server.url() },
         { "one byte over, announced", LocalHttpServer::Answer::Reply, 200,
@@ -115,6 +120,132 @@ TEST_F(FileDownloaderTest, ASecondRequestAbandonsTheFirstWithoutASignalOfItsOwn)
     ASSERT_TRUE(done.wait(LocalHttpServer::answerWaitMs));
     EXPECT_EQ(done.count(), 1);
     EXPECT_EQ(downloader.downloadedData(), versionsDocument);
+}
+
+TEST_F(FileDownloaderTest, GivesUpOnAnAnswerThatNeverEnds)
+{
+    ASSERT_TRUE(server.isListening());
+    using namespace std::chrono_literals;
+    const struct {
+        const char* what;
+        LocalHttpServer::Answer answer;
+    } table[] = {
+        { "no answer at all", LocalHttpServer::Answer::Hold },
+        { "a body that never ends, a byte at a time", LocalHttpServer::Answer::Trickle },
+    };
+    downloader.setTimeLimit(700ms);
+    for (const auto& row : table) {
+        server.setAnswer(row.answer);
+        QElapsedTimer took;
+        took.start();
+        EXPECT_TRUE(download(server.url()).isEmpty()) << row.what;
+        // Not a timing check: a download that ran into the test's own
+        // patience did not end by the limit.
+        EXPECT_LT(took.elapsed(), LocalHttpServer::answerWaitMs / 2) << row.what;
+
+        // The next download is not cut short by the time that one took.
+        server.setReply(200, versionsDocument);
+        EXPECT_EQ(download(server.url()), versionsDocument) << row.what;
+    }
+}
+
+TEST_F(FileDownloaderTest, FollowsRedirectsWithinTheLimitToHttpAddressesOnly)
+{
+    ASSERT_TRUE(server.isListening());
+    LocalHttpServer elsewhere;
+    ASSERT_TRUE(elsewhere.isListening());
+    elsewhere.setReply(200, versionsDocument);
+    server.setReply(200, versionsDocument);
+    const auto here = [this](const char* path) { return server.url(QLatin1String(path)).toEncoded(); };
+    // /chain<n> leads through n redirects to the document.
+    server.setRedirect(QStringLiteral("/chain1"), 302, here("/versions.xml"));
+    for (int n = 2; n <= FileDownloader::maximumRedirects + 1; ++n)
+        server.setRedirect(QStringLiteral("/chain%1").arg(n), 302,
+            server.url(QStringLiteral("/chain%1").arg(n - 1)).toEncoded());
+    server.setRedirect(QStringLiteral("/moved"), 301, here("/versions.xml"));
+    server.setRedirect(QStringLiteral("/see-other"), 303, here("/versions.xml"));
+    server.setRedirect(QStringLiteral("/temporary"), 307, here("/versions.xml"));
+    server.setRedirect(QStringLiteral("/permanent"), 308, here("/versions.xml"));
+    server.setRedirect(QStringLiteral("/relative"), 302, "/versions.xml");
+    server.setRedirect(QStringLiteral("/elsewhere"), 302, elsewhere.url().toEncoded());
+    server.setRedirect(QStringLiteral("/loop"), 302, here("/loop"));
+    server.setRedirect(QStringLiteral("/file"), 302, "file:///etc/hostname");
+    server.setRedirect(QStringLiteral("/ftp"), 302, "ftp://127.0.0.1/versions.xml");
+    server.setRedirect(QStringLiteral("/no-host"), 302, "http:///versions.xml");
+
+    const QByteArray none;
+    const struct {
+        QString path;
+        QByteArray data;
+    } table[] = {
+        { QStringLiteral("/chain1"), versionsDocument },
+        { QStringLiteral("/moved"), versionsDocument },
+        { QStringLiteral("/see-other"), versionsDocument },
+        { QStringLiteral("/temporary"), versionsDocument },
+        { QStringLiteral("/permanent"), versionsDocument },
+        { QStringLiteral("/relative"), versionsDocument },
+        { QStringLiteral("/elsewhere"), versionsDocument },
+        { QStringLiteral("/chain%1").arg(FileDownloader::maximumRedirects), versionsDocument },
+        { QStringLiteral("/chain%1").arg(FileDownloader::maximumRedirects + 1), none },
+        { QStringLiteral("/loop"), none },
+        { QStringLiteral("/file"), none },
+        { QStringLiteral("/ftp"), none },
+        { QStringLiteral("/no-host"), none },
+    };
+    for (const auto& row : table) {
+        // A good download first, so that an empty result shows the redirect dropped it.
+        ASSERT_EQ(download(server.url()), versionsDocument) << row.path.toStdString();
+        EXPECT_EQ(download(server.url(row.path)), row.data) << row.path.toStdString();
+    }
+}
+
+TEST_F(FileDownloaderTest, DecidesWhichRedirectsToFollow)
+{
+    const struct {
+        const char* from;
+        const char* to;
+        bool followed;
+    } table[] = {
+        { "http://a.example/v.xml", "http://b.example/v.xml", true },
+        { "http://a.example/v.xml", "https://a.example/v.xml", true },
+        { "https://a.example/v.xml", "https://b.example:8443/v.xml", true },
+        { "https://a.example/v.xml", "http://a.example/v.xml", false },
+        { "HTTPS://a.example/v.xml", "HTTP://a.example/v.xml", false },
+        { "https://a.example/v.xml", "HTTPS://a.example/v.xml", true },
+        { "http://a.example/v.xml", "file:///etc/passwd", false },
+        { "https://a.example/v.xml", "ftp://a.example/v.xml", false },
+        { "https://a.example/v.xml", "data:text/xml,<Versions/>", false },
+        { "https://a.example/v.xml", "https:///v.xml", false },
+        { "https://a.example/v.xml", "", false },
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(
+            FileDownloader::isRedirectFollowed(QUrl(QLatin1String(row.from)), QUrl(QLatin1String(row.to))),
+            row.followed)
+            << row.from << " -> " << row.to;
+}
+
+// https cannot be served here without a certificate; that the redirect is
+// followed shows in the connection the downloader opens to its address.
+TEST_F(FileDownloaderTest, FollowsARedirectUpToHttps)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS support in this Qt";
+    ASSERT_TRUE(server.isListening());
+    QTcpServer secure;
+    ASSERT_TRUE(secure.listen(QHostAddress::LocalHost, 0));
+    int connections = 0;
+    QObject::connect(&secure, &QTcpServer::newConnection, [&secure, &connections] {
+        while (QTcpSocket* socket = secure.nextPendingConnection()) {
+            ++connections;
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+    server.setRedirect(QStringLiteral("/secure"), 301,
+        QStringLiteral("https://127.0.0.1:%1/versions.xml").arg(secure.serverPort()).toLatin1());
+    EXPECT_TRUE(download(server.url(QStringLiteral("/secure"))).isEmpty());
+    EXPECT_EQ(connections, 1);
 }
 
 } // namespace

@@ -11,7 +11,11 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QXmlStreamWriter>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 
 namespace {
 
@@ -111,8 +115,9 @@ struct Document {
 
 Document matched(const char* what, const QString& version, bool newer)
 {
+    // The web page is offered as an address: a space in it percent-encoded.
     return { what, document(version), newer, version, QStringLiteral("Faster — and ünïcode"),
-        QStringLiteral("https://example.com/releases/") + version };
+        QStringLiteral("https://example.com/releases/") + QString(version).replace(QLatin1Char(' '), "%20") };
 }
 
 Document unmatched(const char* what, const QByteArray& reply)
@@ -185,8 +190,9 @@ TEST_F(OnlineUpgradeTest, AnnouncesOnlyALaterBetaReleaseOfThisProgram)
         { "entries after their application element",
             xml("<Application Name=\"SarvikZiruvavo\"/><LatestVersion Stage=\"Beta\" Version=\"2.7.2-1\"/>"
                 "<LatestVersion Stage=\"Beta\" Version=\"2.7.4-1\"/>"
-                "<Instance Stage=\"Beta\" Version=\"2.7.4-1\" Description=\"d\" WebpageUrl=\"w\"/>"),
-            true, QStringLiteral("2.7.4-1"), QStringLiteral("d"), QStringLiteral("w") },
+                "<Instance Stage=\"Beta\" Version=\"2.7.4-1\" Description=\"d\" "
+                "WebpageUrl=\"https://example.com/w\"/>"),
+            true, QStringLiteral("2.7.4-1"), QStringLiteral("d"), QStringLiteral("https://example.com/w") },
         { "exactly at the limit", atTheLimit, true, QStringLiteral("2.7.4-1"),
             QStringLiteral("Faster — and ünïcode"), QStringLiteral("https://example.com/releases/2.7.4-1") },
     };
@@ -307,6 +313,138 @@ TEST_F(OnlineUpgradeTest, ASnapshotBuildIsNeverToldOfANewerRelease)
     ASSERT_TRUE(ended);
     EXPECT_EQ(available.count(), 0);
     EXPECT_EQ(upgrade.newVersion(), QStringLiteral("3.0.0-1"));
+}
+
+// A version document whose beta release of the program has these texts,
+// each written as an attribute value would carry any text.
+QByteArray releaseDocument(const QString& version, const QString& description, const QString& webpage)
+{
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("Versions"));
+    writer.writeAttribute(QStringLiteral("Format"), format);
+    writer.writeStartElement(QStringLiteral("Application"));
+    writer.writeAttribute(QStringLiteral("Name"), QStringLiteral("SarvikZiruvavo"));
+    writer.writeEmptyElement(QStringLiteral("LatestVersion"));
+    writer.writeAttribute(QStringLiteral("Stage"), QStringLiteral("Beta"));
+    writer.writeAttribute(QStringLiteral("Version"), version);
+    writer.writeEmptyElement(QStringLiteral("Instance"));
+    writer.writeAttribute(QStringLiteral("Stage"), QStringLiteral("Beta"));
+    writer.writeAttribute(QStringLiteral("Version"), version);
+    writer.writeAttribute(QStringLiteral("Description"), description);
+    writer.writeAttribute(QStringLiteral("WebpageUrl"), webpage);
+    writer.writeEndDocument();
+    return out;
+}
+
+// Release notes of many lines, about size characters long.
+QString longReleaseNotes(int size)
+{
+    QString notes;
+    for (int line = 0; notes.size() < size; ++line)
+        notes += QStringLiteral("Line %1 of the release notes: faster charts, fewer surprises.\n").arg(line);
+    return notes;
+}
+
+// The first limit - 1 characters of text and an ellipsis.
+QString cutWithEllipsis(const QString& text, int limit)
+{
+    return text.left(limit - 1) + QChar(0x2026);
+}
+
+// Whether two texts are equal; a difference is told by sizes and beginnings,
+// not by printing a megabyte.
+::testing::AssertionResult sameText(const QString& actual, const QString& expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+        << actual.size() << " characters \"" << actual.left(80).toStdString() << "\" instead of "
+        << expected.size() << " characters \"" << expected.left(80).toStdString() << '"';
+}
+
+TEST_F(OnlineUpgradeTest, ShowsOnlyABoundedAndHarmlessPartOfAHostileDocument)
+{
+    using namespace std::chrono_literals;
+    const QString version = QStringLiteral("2.8.0-1");
+    const QString notes = QStringLiteral("Sleep stages for babies.");
+    const QString page = QStringLiteral("https://example.com/releases/2.8.0-1");
+    const QString hugeNotes = longReleaseNotes(945 * 1000);
+    const QString hugeWord(900 * 1000, QLatin1Char('W'));
+    const QString hugeVersion = QStringLiteral("2.8.0-") + QString(100 * 1000, QLatin1Char('x'));
+    const QString markup
+        = QStringLiteral("<b>notes</b> <font size=\"7\">BIG</font> &amp; <a href=\"x\">y</a>");
+    const QString pageWithMarkup = QStringLiteral(
+        "https://example.com/x\"><font size=\"7\">INJECTED</font><a href=\"https://example.com/");
+    const QString hugePage = QStringLiteral("https://example.com/") + QString(5000, QLatin1Char('p'));
+    const auto releasing = [](const QString& v, const QString& d, const QString& w) {
+        return [document = releaseDocument(v, d, w)](
+                   LocalHttpServer& site, LocalHttpServer&) { site.setReply(200, document); };
+    };
+
+    const int descriptionLimit = OnlineUpgrade::maximumDescriptionLength;
+    const struct {
+        const char* what;
+        // Sets up the server of the version document, and another one.
+        std::function<void(LocalHttpServer&, LocalHttpServer&)> serve;
+        bool newer;
+        QString version, description, webpage;
+    } table[] = {
+        { "an ordinary release", releasing(version, notes, page), true, version, notes, page },
+        { "a huge description", releasing(version, hugeNotes, page), true, version,
+            cutWithEllipsis(hugeNotes, descriptionLimit), page },
+        { "one huge word", releasing(version, hugeWord, page), true, version,
+            cutWithEllipsis(hugeWord, descriptionLimit), page },
+        { "a huge version", releasing(hugeVersion, notes, page), true,
+            cutWithEllipsis(hugeVersion, OnlineUpgrade::maximumVersionLength), notes, page },
+        { "markup in the description, kept as text", releasing(version, markup, page), true, version, markup,
+            page },
+        { "markup in the web page address, percent-encoded", releasing(version, notes, pageWithMarkup), true,
+            version, notes,
+            QStringLiteral(
+                "https://example.com/x%22%3E%3Cfont%20size=%227%22%3EINJECTED%3C/font%3E%3Ca%20href=%22"
+                "https://example.com/") },
+        { "a file as the web page", releasing(version, notes, QStringLiteral("file:///etc/passwd")), true,
+            version, notes, QString() },
+        { "a script as the web page", releasing(version, notes, QStringLiteral("javascript:alert(1)")), true,
+            version, notes, QString() },
+        { "another scheme as the web page",
+            releasing(version, notes, QStringLiteral("smb://example.com/share")), true, version, notes,
+            QString() },
+        { "a web page without a host", releasing(version, notes, QStringLiteral("https:///r")), true, version,
+            notes, QString() },
+        { "a huge web page address", releasing(version, notes, hugePage), true, version, notes, QString() },
+        { "an http web page", releasing(version, notes, QStringLiteral(" http://example.com/r ")), true,
+            version, notes, QStringLiteral("http://example.com/r") },
+        { "redirected over http",
+            [&](LocalHttpServer& site, LocalHttpServer& elsewhere) {
+                elsewhere.setReply(200, releaseDocument(version, notes, page));
+                site.setRedirect(site.url().path(), 302, elsewhere.url().toEncoded());
+            },
+            true, version, notes, page },
+        { "an answer that never ends",
+            [](LocalHttpServer& site, LocalHttpServer&) { site.setAnswer(LocalHttpServer::Answer::Trickle); },
+            false, QString(), QString(), QString() },
+        { "no answer",
+            [](LocalHttpServer& site, LocalHttpServer&) { site.setAnswer(LocalHttpServer::Answer::Hold); },
+            false, QString(), QString(), QString() },
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        LocalHttpServer site, elsewhere;
+        ASSERT_TRUE(site.isListening() && elsewhere.isListening());
+        setAddress(site.url().toString());
+        row.serve(site, elsewhere);
+        OnlineUpgrade upgrade;
+        upgrade.findChild<FileDownloader*>()->setTimeLimit(700ms);
+        QSignalSpy available(&upgrade, &OnlineUpgrade::newVersionAvailable);
+        ASSERT_TRUE(check(upgrade));
+        EXPECT_EQ(available.count(), row.newer ? 1 : 0);
+        EXPECT_TRUE(sameText(upgrade.newVersion(), row.version));
+        EXPECT_TRUE(sameText(upgrade.newDescription(), row.description));
+        EXPECT_TRUE(sameText(upgrade.newWebpageUrl(), row.webpage));
+    }
 }
 
 } // namespace

@@ -59,8 +59,6 @@ ShellTestCase {
         compare(part("upgradeTitle").text, "New version");
         compare(part("upgradeVersion").text, "2.8.0-1");
         compare(part("upgradeDescription").text, "Sleep stages for babies.");
-        compare(upgrade.moreInformationText,
-                "For more information, <a href=\"https://example.org/releases/2.8.0\">click here</a>.");
         var opened = [];
         upgrade.openUrl = function (url) { opened.push(String(url)); };
         var link = part("upgradeLink");
@@ -69,6 +67,145 @@ ShellTestCase {
         clickItem(part("upgradeOkButton"));
         waitForStack();
         compare(pageStack().depth, 1, "closing it leads back to the device menu");
+    }
+
+    // Opens the new-version dialog as the check's signal does, over the
+    // device menu, and waits until it has faded in.
+    function openNewVersionDialog(description, webpage) {
+        deviceManager.onlineUpgrade.newVersion = "2.8.0-1";
+        deviceManager.onlineUpgrade.newDescription = description;
+        deviceManager.onlineUpgrade.newWebpageUrl = webpage;
+        if (!window)
+            createMainWindow();
+        deviceManager.newVersionAvailable();
+        var upgrade = part("onlineupgradedialog");
+        tryVerify(function () { return upgrade.opacity === 1; });
+        return upgrade;
+    }
+
+    // Release notes as long as the version check lets through (4000
+    // characters, the last an ellipsis), or one word that long.
+    function longestNotes(oneWord) {
+        var notes = "";
+        for (var line = 0; notes.length < 4000; ++line)
+            notes += oneWord ? "W" : "Line " + line + " of the release notes: faster charts, fewer surprises.\n";
+        return notes.substring(0, 3999) + "\u2026";
+    }
+
+    // Whether item lies wholly inside the window.
+    function inWindow(item) {
+        var corner = item.mapToItem(window.contentItem, 0, 0);
+        return corner.x >= 0 && corner.y >= 0 && corner.x + item.width <= window.contentItem.width
+                && corner.y + item.height <= window.contentItem.height;
+    }
+
+    function test_newVersionDialogWithLongNotesScrollsAndKeepsItsButtonInView_data() {
+        return [
+            { tag: "many lines", oneWord: false, width: 0, height: 0 },
+            { tag: "one long word", oneWord: true, width: 0, height: 0 },
+            { tag: "many lines, small window", oneWord: false, width: 580, height: 480 },
+            { tag: "one long word, small window", oneWord: true, width: 580, height: 480 }
+        ];
+    }
+    function test_newVersionDialogWithLongNotesScrollsAndKeepsItsButtonInView(data) {
+        createMainWindow();
+        if (data.width > 0) {
+            window.minimumWidth = 0;
+            window.minimumHeight = 0;
+            window.width = data.width;
+            window.height = data.height;
+            tryVerify(function () { return window.contentItem.height <= data.height; });
+        }
+        var closed = [];
+        var upgrade = openNewVersionDialog(longestNotes(data.oneWord), "https://example.org/releases/2.8.0");
+        upgrade.callback = function (ok) { closed.push(ok); };
+        var title = part("upgradeTitle");
+        var ok = part("upgradeOkButton");
+        var link = part("upgradeLink");
+        verify(inWindow(title), "the dialog's top is out of the window");
+        verify(inWindow(ok), "the OK button is out of reach");
+        verify(inWindow(link), "the link is out of reach");
+
+        // The notes scroll under the mouse wheel, between the title and the
+        // link, to their last line.
+        var description = part("upgradeDescription");
+        var top = function () { return description.mapToItem(window.contentItem, 0, 0).y; };
+        var bottom = function () { return top() + description.height; };
+        var linkTop = function () { return link.mapToItem(window.contentItem, 0, 0).y; };
+        var firstTop = top();
+        verify(bottom() > linkTop(), "the notes fit: nothing to scroll");
+        var centre = { x: window.contentItem.width / 2, y: window.contentItem.height / 2 };
+        mouseWheel(window.contentItem, centre.x, centre.y, 0, -120);
+        tryVerify(function () { return top() < firstTop; }, 5000, "the wheel does not scroll the notes");
+        // The wheel moves them smoothly: turn it until they come to their end.
+        tryVerify(function () {
+            mouseWheel(window.contentItem, centre.x, centre.y, 0, -360);
+            return bottom() <= linkTop();
+        }, 10000, "the end of the notes is out of reach");
+        verify(bottom() > title.mapToItem(window.contentItem, 0, 0).y + title.height, "the notes scroll away");
+        verify(inWindow(ok));
+
+        clickItem(ok);
+        compare(closed, [true]);
+        tryVerify(function () { return !upgrade.visible; });
+    }
+
+    function test_newVersionDialogClosesOnEscape() {
+        listDevices([{ "deviceName": "Sarvik Osprey" }]);
+        createMainWindow();
+        mouseClick(part("deviceRow1"));
+        waitForStack();
+        window.requestActivate();
+        tryVerify(function () { return window.activeFocusItem !== null; });
+        var upgrade = openNewVersionDialog(longestNotes(false), "https://example.org/releases/2.8.0");
+        keyClick(Qt.Key_Escape);
+        verify(!upgrade.isOpen, "Escape leaves the dialog open");
+        waitForStack();
+        compare(pageStack().depth, 1, "closing it leads back to the device menu");
+        // The keys go back to the pages.
+        var focused = window.activeFocusItem;
+        while (focused && focused !== pageStack())
+            focused = focused.parent;
+        verify(focused === pageStack(), "the keyboard stays with the closed dialog");
+    }
+
+    // The link opens the release's web page only when that is an http or
+    // https address, and nothing of the address becomes markup.
+    function test_newVersionDialogLinksOnlyToAWebPage_data() {
+        return [
+            { tag: "https", address: "https://example.org/releases/2.8.0", opens: "https://example.org/releases/2.8.0" },
+            { tag: "http", address: "http://example.org/r", opens: "http://example.org/r" },
+            { tag: "upper-case scheme", address: "HTTPS://EXAMPLE.ORG/R", opens: "HTTPS://EXAMPLE.ORG/R" },
+            { tag: "markup in the address", address: "https://example.org/\"><h1>INJECTED</h1>",
+              opens: "https://example.org/\"><h1>INJECTED</h1>" },
+            { tag: "markup with spaces in the address",
+              address: "https://example.org/x\"><font size=\"7\">INJECTED</font><a href=\"", opens: "" },
+            { tag: "a file", address: "file:///etc/passwd", opens: "" },
+            { tag: "a script", address: "javascript:alert(1)", opens: "" },
+            { tag: "another scheme", address: "smb://example.org/share", opens: "" },
+            { tag: "no host", address: "https:///releases", opens: "" },
+            { tag: "none", address: "", opens: "" }
+        ];
+    }
+    function test_newVersionDialogLinksOnlyToAWebPage(data) {
+        // The link line of an ordinary address, for its size.
+        var upgrade = openNewVersionDialog("Sleep stages for babies.", "https://example.org/releases/2.8.0");
+        var link = part("upgradeLink");
+        var plain = { width: link.contentWidth, height: link.contentHeight };
+        clickItem(part("upgradeOkButton"));
+        tryVerify(function () { return !upgrade.visible; });
+
+        openNewVersionDialog("Sleep stages for babies.", data.address);
+        var opened = [];
+        upgrade.openUrl = function (url) { opened.push(String(url)); };
+        compare(link.visible, data.opens !== "");
+        if (link.visible) {
+            compare(link.contentWidth, plain.width, "the address changed the link's text");
+            compare(link.contentHeight, plain.height, "the address changed the link's text");
+        }
+        mouseClick(link, 180, link.height / 2);
+        compare(opened, data.opens === "" ? [] : [data.opens]);
+        clickItem(part("upgradeOkButton"));
     }
 
     // Opens the settings page of the module's one application and runs it

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 LocalHttpServer::LocalHttpServer()
 {
@@ -32,6 +33,11 @@ void LocalHttpServer::setReply(int status, const QByteArray& body, bool announce
     m_announceLength = announceLength;
 }
 
+void LocalHttpServer::setRedirect(const QString& path, int status, const QByteArray& location)
+{
+    m_redirects.insert(path, Redirect { status, location });
+}
+
 void LocalHttpServer::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
@@ -56,18 +62,30 @@ void LocalHttpServer::readRequest(QTcpSocket* socket)
     const int headEnd = pending->indexOf("\r\n\r\n");
     if (headEnd < 0)
         return;
-    m_requests.append(QString::fromLatin1(pending->left(pending->indexOf("\r\n"))));
+    const QString requestLine = QString::fromLatin1(pending->left(pending->indexOf("\r\n")));
+    m_requests.append(requestLine);
     pending->clear();
-    answer(socket);
+    answer(socket, requestLine.section(QLatin1Char(' '), 1, 1));
 }
 
-void LocalHttpServer::answer(QTcpSocket* socket)
+void LocalHttpServer::answer(QTcpSocket* socket, const QString& path)
 {
+    const auto redirect = m_redirects.constFind(path);
+    if (redirect != m_redirects.constEnd()) {
+        socket->write("HTTP/1.1 " + QByteArray::number(redirect->status) + " Moved\r\nLocation: "
+            + redirect->location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
     switch (m_answer) {
     case Answer::Hold:
         return;
     case Answer::CloseWithoutReply:
         socket->disconnectFromHost();
+        return;
+    case Answer::Trickle:
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\n\r\n");
+        trickle(socket);
         return;
     case Answer::Reply:
         break;
@@ -79,4 +97,13 @@ void LocalHttpServer::answer(QTcpSocket* socket)
     socket->write(head + "\r\n");
     socket->write(m_body);
     socket->disconnectFromHost();
+}
+
+void LocalHttpServer::trickle(QTcpSocket* socket)
+{
+    // Each byte comes well within any idle time-out; the body never ends.
+    // The timer is the socket's, so that it goes with the socket.
+    auto* timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write("<"); });
+    timer->start(50);
 }

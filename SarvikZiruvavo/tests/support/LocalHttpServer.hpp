@@ -1,6 +1,7 @@
 // A tiny HTTP server on 127.0.0.1 for the tests of the program's downloads.
-// It answers every request the same way, as the test set it, and keeps the
-// request lines it received. It runs on the thread that made it and serves
+// It answers every request the same way, as the test set it (but a request
+// for a path given a redirect gets that), and keeps the request lines it
+// received. It runs on the thread that made it and serves
 // while that thread's event loop runs (QSignalSpy::wait does).
 #pragma once
 
@@ -18,6 +19,7 @@ public:
         Reply, // the status and body set
         CloseWithoutReply, // close the connection once the request is in
         Hold, // read the request, answer nothing, keep the connection open
+        Trickle, // the status line and head, then a byte of the body now and then, never the end
     };
 
     // How long a test waits for what an answer of the server brings about:
@@ -36,6 +38,8 @@ public:
     // where the server closes the connection.
     void setReply(int status, const QByteArray& body, bool announceLength = true);
     void setAnswer(Answer answer) { m_answer = answer; }
+    // A request for path gets status with location as its Location header.
+    void setRedirect(const QString& path, int status, const QByteArray& location);
 
     // The request lines received, such as "GET /versions.xml HTTP/1.1".
     QStringList requests() const { return m_requests; }
@@ -43,7 +47,8 @@ public:
 private:
     void accept();
     void readRequest(QTcpSocket* socket);
-    void answer(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const QString& path);
+    void trickle(QTcpSocket* socket);
 
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_pending;
@@ -52,4 +57,9 @@ private:
     int m_status = 200;
     QByteArray m_body;
     bool m_announceLength = true;
+    struct Redirect {
+        int status;
+        QByteArray location;
+    };
+    QHash<QString, Redirect> m_redirects;
 };
