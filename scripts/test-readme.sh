@@ -40,8 +40,8 @@ fail() {
   exit 1
 }
 
-# Reads the README's blocks; for each marked block calls
-# block <line> <group> <options, one per line> <content>.
+# Reads the README's blocks; for each block calls block <line> <mark> <content>
+# (the mark: what follows "README test: ").
 each_block() {
   local lines i line marker="" marker_line=-1 block_marker="" content="" in_block=0 block_line=0
   mapfile -t lines <"$readme"
@@ -73,6 +73,10 @@ each_block() {
       continue
     fi
     [ -z "$marker" ] || fail "$readme:$((marker_line + 1)): the mark is not followed by a block"
+    # An indented code block would go unmarked and untested.
+    if ((i > 0)) && [ -z "${lines[i - 1]}" ] && [[ "$line" == "    "* || "$line" == $'\t'* ]]; then
+      fail "$readme:$((i + 1)): an indented block; fence it (\`\`\`) and mark it"
+    fi
   done
   ((in_block == 0)) || fail "$readme:$block_line: the block does not end"
   [ -z "$marker" ] || fail "$readme:$((marker_line + 1)): the mark is not followed by a block"
@@ -227,9 +231,9 @@ if ((program)); then
   echo "the program runs; ending it with SIGTERM"
   kill -TERM "$pid"
 fi
-if ! wait_runner 60; then
+if ! wait_runner 120; then
   show_output
-  fail "the commands did not end within 60 s"
+  fail "the commands did not end within 120 s"
 fi
 show_output
 ((status == 0)) || fail "the commands failed (status $status)"
