@@ -63,8 +63,9 @@ each_block() {
       continue
     fi
     if [[ "$line" == '```'* ]]; then
-      [ -n "$marker" ] && ((marker_line == i - 1)) ||
+      if [ -z "$marker" ] || ((marker_line != i - 1)); then
         fail "$readme:$((i + 1)): a block without a mark on the line before it (see scripts/test-readme.sh)"
+      fi
       in_block=1
       block_line=$((i + 1))
       block_marker="$marker"
