@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the desktop program; its
-# arguments go to the program. SARVIK_BUILD_GUI=OFF builds the library, the
-# simulated module and the examples without the desktop program.
+# Installs what is missing, builds the programs and starts the desktop
+# program; its arguments go to the program. It builds the library, the
+# desktop program, the simulated module and the examples, and no test
+# programs or benchmarks (./test.sh builds those, in the same build/).
+# SARVIK_BUILD_GUI=OFF builds the library, the simulated module and the
+# examples without the desktop program.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  ${SARVIK_BUILD_GUI:+-DSARVIK_BUILD_GUI="$SARVIK_BUILD_GUI"} >/dev/null
-cmake --build build -j "${JOBS:-$(nproc)}"
+scripts/configure-build.sh ${SARVIK_BUILD_GUI:+-DSARVIK_BUILD_GUI="$SARVIK_BUILD_GUI"}
+cmake --build build -j "${JOBS:-$(nproc)}" --target programs
 
 # The build directory keeps its settings from one run to the next: a program
 # left over from an earlier build with the desktop program is not started.

@@ -114,7 +114,9 @@ SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DC
   -DLINKWELL_WERROR=ON -DLINKWELL_BUILD_BENCH=OFF)
 
 phase "build (RelWithDebInfo)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINKWELL_WERROR=ON >/dev/null
+# The configuration ./run.sh builds its programs in (so nothing it built is
+# compiled again), with the desktop program, should ./run.sh have left it out.
+scripts/configure-build.sh -DSARVIK_BUILD_GUI=ON
 cmake --build build -j "$JOBS"
 
 # The AddressSanitizer build builds no window, QML or end-to-end tests, since

@@ -15,7 +15,7 @@ PACKAGES=(
   # the main window's QML modules (Controls 2, Layouts, Dialogs: the file
   # dialog's own fallback is written with Controls 1), the Quick Test module
   # and qmllint (dev-tools), and the fonts the program carries: the icon font
-  # and a free text font (README.md, "Fonts")
+  # and a free text font (CONTRIBUTING.md, "Fonts")
   qml-module-qtquick-controls2 qml-module-qtquick-layouts qml-module-qtquick-dialogs
   qml-module-qtquick-controls qml-module-qttest qtdeclarative5-dev-tools
   fonts-font-awesome fonts-lato

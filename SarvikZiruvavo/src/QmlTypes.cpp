@@ -41,7 +41,7 @@ const QmlType programTypes[] = {
 };
 
 // The text font the pages ask for by name, and the free font the program
-// carries in its place (README.md, "Fonts").
+// carries in its place (CONTRIBUTING.md, "Fonts").
 const char* const textFontFamily = "Avenir Next";
 
 const char* const textFontFiles[] = { ":/fonts/Lato-Regular.ttf", ":/fonts/Lato-Bold.ttf" };
