@@ -553,17 +553,14 @@ int RecordingMetaFile::read_next_record(
             continue;
         // A data file that is gone, emptied or cut costs its own records
         // only: the records of the other files are still there to be read.
-        *data_type = entry.data_type;
-        *epoch = time;
         DataFile* file = data_file(entry.filename_index);
-        if (!file) {
-            move_past(entry);
-            return pass_over(entry.filename_index, m_unreadable[entry.filename_index]);
-        }
         const uint32_t size = std::min(length, entry.bytes_written);
-        if (entry.offset > file->size || size > file->size - entry.offset) {
+        if (!file || entry.offset > file->size || size > file->size - entry.offset) {
+            *data_type = entry.data_type;
+            *epoch = time;
             move_past(entry);
-            return pass_over(entry.filename_index, "shorter than its records");
+            return pass_over(
+                entry.filename_index, file ? "shorter than its records" : m_unreadable[entry.filename_index]);
         }
         if (grow) {
             grow->resize(size);
@@ -574,6 +571,8 @@ int RecordingMetaFile::read_next_record(
                 grow->clear();
             return ReadFailed;
         }
+        *data_type = entry.data_type;
+        *epoch = time;
         move_past(entry);
         return static_cast<int>(size);
     }
