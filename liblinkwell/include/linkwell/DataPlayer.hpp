@@ -56,7 +56,9 @@ public:
     void set_playback_rate(float rate);
     float get_playback_rate() const;
 
-    // Whether playback starts again at the first record after the last.
+    // Whether playback starts again at the first record after the last. At
+    // a positive rate a pass lasts at least 100 ms, so that a recording of
+    // no length does not start pass after pass at once.
     void set_loop_mode_enabled(bool enabled);
     bool get_loop_mode_enabled() const;
 

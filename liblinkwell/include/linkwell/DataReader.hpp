@@ -14,6 +14,12 @@
 // format, is refused. Only regular files are read, and every file that a
 // recording names (data files, later index files) must lie inside the
 // recording: a name or symbolic link that leads elsewhere is refused.
+//
+// A data file that is missing, cannot be read or is shorter than its
+// records costs only the records it cannot give: reading passes over them
+// and goes on with the other files' records. Each such file is reported
+// once, with a warning line on standard output, and the types of the
+// records passed over are kept (get_damaged_data_types).
 #pragma once
 
 #include <memory>
@@ -75,6 +81,10 @@ public:
     std::string get_session_id() const;
     unsigned get_meta_version() const;
     unsigned get_profile_id() const;
+    // The data types of the records that were passed over since the open
+    // because their data file is missing, unreadable or too short; 0 while
+    // every record read so far was there. It grows as reading meets them.
+    DataTypes get_damaged_data_types() const;
 
 private:
     std::unique_ptr<DataReaderPrivate> d;

@@ -35,6 +35,9 @@ public:
     long long get_size() const;
     unsigned get_data_types() const;
     unsigned get_max_record_size() const;
+    // As DataReader's: the types of the records passed over because their
+    // data file is missing or damaged.
+    unsigned get_damaged_data_types() const;
     std::string get_session_id() const;
     int seek_ms(long long ms);
     int seek_byte(long long byte);

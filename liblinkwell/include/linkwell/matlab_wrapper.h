@@ -531,6 +531,11 @@ LINKWELL_API int data_reader_get_duration(DataReader* reader, long long* ms);
 LINKWELL_API int data_reader_get_size(DataReader* reader, long long* bytes);
 LINKWELL_API int data_reader_get_data_types(DataReader* reader, unsigned int* data_types);
 LINKWELL_API int data_reader_get_max_record_size(DataReader* reader, unsigned int* size);
+/* The data types of the records passed over since the open because their
+ * data file is missing, unreadable or shorter than its records (each such
+ * file is reported once on standard output); the reads go on with the other
+ * files' records. 0 while nothing was passed over. */
+LINKWELL_API int data_reader_get_damaged_data_types(DataReader* reader, unsigned int* data_types);
 /* String output. */
 LINKWELL_API int data_reader_get_session_id(
     DataReader* reader, char* buffer, unsigned int* length, unsigned int capacity);

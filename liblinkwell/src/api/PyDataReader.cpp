@@ -70,6 +70,11 @@ unsigned PyDataReader::get_data_types() const
     return reader_->get_data_types();
 }
 
+unsigned PyDataReader::get_damaged_data_types() const
+{
+    return reader_->get_damaged_data_types();
+}
+
 unsigned PyDataReader::get_max_record_size() const
 {
     return reader_->get_max_record_size();

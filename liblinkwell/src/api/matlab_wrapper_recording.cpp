@@ -454,6 +454,12 @@ int data_reader_get_max_record_size(DataReader* reader, unsigned int* size)
     return get_into(reader, size, [](Sarvik::DataReader& object) { return object.get_max_record_size(); });
 }
 
+int data_reader_get_damaged_data_types(DataReader* reader, unsigned int* data_types)
+{
+    return get_into(
+        reader, data_types, [](Sarvik::DataReader& object) { return object.get_damaged_data_types(); });
+}
+
 int data_reader_get_session_id(DataReader* reader, char* buffer, unsigned int* length, unsigned int capacity)
 {
     return string_out(buffer, length, capacity, [&] { return object_of(reader)->get_session_id(); });

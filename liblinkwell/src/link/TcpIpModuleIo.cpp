@@ -17,7 +17,7 @@ TcpIpModuleIo::~TcpIpModuleIo() = default;
 
 int TcpIpModuleIo::open(const std::string& /*name*/)
 {
-    if (connection_.connect(ip_, port_) == 0)
+    if (connection_.connect(ip_, port_, connect_limit) == 0)
         return 0;
     const int error = platform::last_error();
     lstream entry = logger_.serror();

@@ -17,7 +17,13 @@ public:
     TcpIpModuleIo(const TcpIpModuleIo&) = delete;
     TcpIpModuleIo& operator=(const TcpIpModuleIo&) = delete;
 
-    // Connects; the name is not used. 0, or -1 after logging why.
+    // A module that has not taken the connection by then is taken as absent:
+    // long enough for a lost handshake packet to be sent again twice, short
+    // enough that a caller who opens a connection is not held for minutes.
+    static constexpr std::chrono::milliseconds connect_limit { 5000 };
+
+    // Connects within connect_limit; the name is not used. 0, or -1 after
+    // logging why.
     int open(const std::string& name) override;
     // A TCP link has no line speed.
     void set_baudrate(unsigned baudrate) override;

@@ -25,8 +25,9 @@ public:
     // "a.b.c.d:port" of an IPv4 address and port in network byte order.
     static std::string describe(unsigned ip, unsigned short port);
 
-    // ip and port in network byte order. 0, or -1.
-    int connect(unsigned ip, unsigned short port);
+    // ip and port in network byte order. 0, or -1; a peer that has not
+    // taken the connection within the limit fails it (ETIMEDOUT).
+    int connect(unsigned ip, unsigned short port, std::chrono::milliseconds limit);
     bool has_socket() const;
 
     // Interrupted once interrupt_reads has been called.

@@ -51,6 +51,9 @@ public:
     static Take too_large(size_t packet_size, unsigned length);
     int seek(long long ms);
 
+    // Whether a loop must wait before it starts the next pass.
+    bool too_soon_for_next_pass() const;
+
     // The state requests, under the state lock.
     void request(DataPlayer::State state);
     DataPlayer::State current_state() const { return pending_state.value_or(applied_state); }
@@ -58,6 +61,14 @@ public:
     const std::string meta_filename;
     const int count;
     long long duration = 0;
+
+    // A looped pass lasts at least this long in real time at any positive
+    // rate: a recording whose records share one time (or lie a millisecond
+    // apart) would otherwise start pass after pass at once, a flood of its
+    // records and a busy reader thread, for as long as it plays.
+    static constexpr std::chrono::milliseconds minimum_loop_pass { 100 };
+    // When the pass being played began: play from the start, or a loop.
+    std::chrono::steady_clock::time_point pass_began;
 
     DataPlayer::State applied_state = DataPlayer::StoppedState;
     std::optional<DataPlayer::State> pending_state;
@@ -152,6 +163,8 @@ void DataPlayerPrivate::apply_state()
         if (!reader.is_open())
             open_reader();
         clock.start(old_state == DataPlayer::PausedState);
+        if (old_state == DataPlayer::StoppedState)
+            pass_began = std::chrono::steady_clock::now();
         break;
     case DataPlayer::StoppedState:
         close_reader();
@@ -212,16 +225,26 @@ DataPlayerPrivate::Take DataPlayerPrivate::take_packet(unsigned room, bool hold_
         const bool loop = loop_mode;
         if (!loop || !playing)
             return loop ? Take::nothing : Take::failed;
+        if (too_soon_for_next_pass())
+            return Take::nothing;
         close_reader();
         if (open_reader() != 0)
             return Take::failed;
         clock.start(false);
+        pass_began = std::chrono::steady_clock::now();
     }
     if (!playing || room == 0)
         return Take::nothing;
     if (pending_packet.is_valid)
         return release_pending(room, hold_longer, packet);
     return take_next_record(room, hold_longer, packet);
+}
+
+// Unpaced playback (a negative rate) loops as fast as it is read: the
+// caller asked for every packet at once.
+bool DataPlayerPrivate::too_soon_for_next_pass() const
+{
+    return rate > 0 && std::chrono::steady_clock::now() - pass_began < minimum_loop_pass;
 }
 
 // Reads records until one is taken, held back or refused.

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <climits>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace Sarvik {
@@ -27,6 +28,8 @@ public:
     bool is_open() const { return !file_list.empty(); }
     bool at_end() const;
     RecordingMetaFile* reach_file();
+    // A record passed over because its data file cannot give it.
+    void note_damage(const RecordingMetaFile::DamagedDataFile& damaged, uint32_t data_type);
     // Reads into the buffer, or, when record is given, into it whole.
     int read(char* buffer, uint32_t length, Bytes* record, Read* out);
     template <typename Reading> int peek(Reading reading);
@@ -42,6 +45,12 @@ public:
     uint32_t data_types = 0;
     uint32_t max_record_size = 0;
     uint32_t profile_id = 0;
+    // The types of the records passed over since the open.
+    uint32_t damaged_data_types = 0;
+    // The data files reported as damaged; kept, like the filter, over a
+    // close and a new open, so that a recording played in a loop reports
+    // each of its damaged files once, not once per pass.
+    std::set<std::string> reported_damage;
     std::string session_id;
     std::vector<std::unique_ptr<RecordingMetaFile>> file_list;
     Bytes record;
@@ -117,8 +126,17 @@ void DataReaderPrivate::close()
     data_types = 0;
     max_record_size = 0;
     profile_id = 0;
+    damaged_data_types = 0;
     session_id.clear();
     record.clear();
+}
+
+void DataReaderPrivate::note_damage(const RecordingMetaFile::DamagedDataFile& damaged, uint32_t data_type)
+{
+    damaged_data_types |= std::bitset<32>(data_type).count() == 31 ? ~data_type : data_type;
+    if (reported_damage.insert(damaged.path).second)
+        report_line("WARNING: records left out, their data file cannot be read: " + damaged.path + ": "
+            + damaged.reason);
 }
 
 bool DataReaderPrivate::at_end() const
@@ -161,6 +179,11 @@ int DataReaderPrivate::read(char* buffer, uint32_t length, Bytes* into, Read* ou
         int64_t epoch = 0;
         const int n = into ? file->read_record(*into, length, &type, &epoch)
                            : file->read_record(buffer, length, &type, &epoch);
+        // The other data files' records are still read.
+        if (n == RecordingMetaFile::DataFileDamaged) {
+            note_damage(file->damaged_data_file(), type);
+            continue;
+        }
         if (n < 0)
             return 1;
         // A close entry that ended an index file is no record while another
@@ -383,6 +406,10 @@ unsigned DataReader::get_meta_version() const
 unsigned DataReader::get_profile_id() const
 {
     return d->profile_id;
+}
+DataTypes DataReader::get_damaged_data_types() const
+{
+    return d->damaged_data_types;
 }
 
 } // namespace Sarvik

@@ -130,6 +130,7 @@ bool RecordingMetaFile::open()
     m_last_entry_index = (m_last_entry_offset - m_first_entry_offset) / entry_size;
     m_data_files.clear();
     m_data_files.resize(m_file_map.size());
+    m_unreadable.assign(m_file_map.size(), std::string());
     m_chunk_cursor = m_chunk_end = 0;
     m_chunk_position = m_first_entry_offset;
     m_window_start = -1;
@@ -550,14 +551,16 @@ int RecordingMetaFile::read_next_record(
         }
         if (!matches_filter(entry))
             continue;
+        // A data file that is gone, emptied or cut costs its own records
+        // only: the records of the other files are still there to be read.
         DataFile* file = data_file(entry.filename_index);
-        if (!file)
-            return ReadFailed;
         const uint32_t size = std::min(length, entry.bytes_written);
-        if (entry.offset > file->size || size > file->size - entry.offset) {
-            report_line("failed to read from file:");
-            report_file_error("unexpected end of file");
-            return ReadFailed;
+        if (!file || entry.offset > file->size || size > file->size - entry.offset) {
+            *data_type = entry.data_type;
+            *epoch = time;
+            move_past(entry);
+            return pass_over(
+                entry.filename_index, file ? "shorter than its records" : m_unreadable[entry.filename_index]);
         }
         if (grow) {
             grow->resize(size);
@@ -570,12 +573,24 @@ int RecordingMetaFile::read_next_record(
         }
         *data_type = entry.data_type;
         *epoch = time;
-        if (entry.total_bytes_recorded == m_header.bytes_recorded)
-            fast_forward_to_eof();
-        else
-            fast_forward_to_next_data_record_with_filter();
+        move_past(entry);
         return static_cast<int>(size);
     }
+}
+
+void RecordingMetaFile::move_past(const MetaEntry& entry)
+{
+    if (entry.total_bytes_recorded == m_header.bytes_recorded)
+        fast_forward_to_eof();
+    else
+        fast_forward_to_next_data_record_with_filter();
+}
+
+int RecordingMetaFile::pass_over(uint32_t index, const std::string& reason)
+{
+    m_damaged.path = data_file_path(index);
+    m_damaged.reason = reason;
+    return DataFileDamaged;
 }
 
 bool RecordingMetaFile::read_data(DataFile& file, int64_t offset, char* buffer, uint32_t size)
@@ -620,22 +635,28 @@ bool RecordingMetaFile::read_direct(DataFile& file, int64_t offset, char* buffer
     return true;
 }
 
+std::string RecordingMetaFile::data_file_path(uint32_t index) const
+{
+    return directory_or_current(dirname(m_meta_filename)) + "/" + m_file_map[index];
+}
+
 RecordingMetaFile::DataFile* RecordingMetaFile::data_file(uint32_t index)
 {
     DataFile& slot = m_data_files[index];
     if (slot.file)
         return &slot;
+    if (!m_unreadable[index].empty())
+        return nullptr;
     const std::string directory = directory_or_current(dirname(m_meta_filename));
-    const std::string name = directory + "/" + m_file_map[index];
+    const std::string name = data_file_path(index);
     // Checked again here: the file may have been replaced since the open.
     if (whereabouts(name, directory) == Whereabouts::Outside) {
-        report_line("failed to open meta file: " + m_meta_filename + ": invalid format");
+        m_unreadable[index] = "leads outside the recording";
         return nullptr;
     }
     auto file = std::make_unique<UnicodeFile>(name, std::ios::in | std::ios::binary);
     if (!file->is_open()) {
-        report_line("failed to open file: " + m_file_map[index]);
-        report_line("in directory: " + directory);
+        m_unreadable[index] = file->error_text();
         return nullptr;
     }
     slot.size = file->size();

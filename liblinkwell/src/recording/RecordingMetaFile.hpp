@@ -39,6 +39,17 @@ public:
     // Results of read_record besides a byte count.
     static constexpr int ReadFailed = -1; // closed, at the end, or a read error
     static constexpr int NoEntry = -2; // no further entry could be read
+    // The record's data file is missing, unreadable or too short to hold it:
+    // the record is passed over (its type and time are given, no bytes), and
+    // damaged_data_file() says which file and why. Nothing is printed: the
+    // caller reports each such file once.
+    static constexpr int DataFileDamaged = -3;
+
+    // A data file that a record could not be read from.
+    struct DamagedDataFile {
+        std::string path;
+        std::string reason;
+    };
 
     // Stores the name and opens the file.
     explicit RecordingMetaFile(const std::string& meta_filename);
@@ -78,14 +89,17 @@ public:
     // Copies the next record that passes the filter into the buffer, cut to
     // its length, and gives its stored data type (the complement of the type
     // bit for a user header) and its time in ms since 1970. Returns the
-    // number of bytes copied, ReadFailed or NoEntry; 0 at once for a buffer
-    // length of 0, and 0 with the close entry's type when a close entry ends
-    // the file.
+    // number of bytes copied, ReadFailed, NoEntry or DataFileDamaged; 0 at
+    // once for a buffer length of 0, and 0 with the close entry's type when a
+    // close entry ends the file.
     int read_record(char* buffer, uint32_t length, uint32_t* data_type, int64_t* epoch);
     // The same into a vector sized to the record (at most max_length bytes),
     // after checking that its data file holds it: a damaged entry cannot ask
     // for more memory than the data file has bytes.
     int read_record(Bytes& record, uint32_t max_length, uint32_t* data_type, int64_t* epoch);
+
+    // After DataFileDamaged: the data file of the record passed over.
+    const DamagedDataFile& damaged_data_file() const { return m_damaged; }
 
     // Positions at the first entry whose epoch offset is at least ms; false
     // (position kept) when closed or ms lies beyond the duration.
@@ -144,7 +158,15 @@ private:
     bool matches_filter(const MetaEntry& entry) const;
 
     int read_next_record(char* buffer, uint32_t length, Bytes* grow, uint32_t* data_type, int64_t* epoch);
+    // Moves past a record that was read or passed over, as reading does.
+    void move_past(const MetaEntry& entry);
+    // Notes the data file as damaged for the record passed over.
+    int pass_over(uint32_t index, const std::string& reason);
+    // The data file open for reading; null when it cannot be read (the
+    // reason in m_unreadable, so that it is not tried again for each of its
+    // records).
     DataFile* data_file(uint32_t index);
+    std::string data_file_path(uint32_t index) const;
     // Reads size bytes at the offset, which the file holds.
     bool read_data(DataFile& file, int64_t offset, char* buffer, uint32_t size);
     bool read_direct(DataFile& file, int64_t offset, char* buffer, uint32_t size);
@@ -166,6 +188,9 @@ private:
     // The file was never closed and is read as far as its entries go.
     bool m_unfinished = false;
     std::vector<DataFile> m_data_files;
+    // Per data file: why it cannot be read; empty while it can.
+    std::vector<std::string> m_unreadable;
+    DamagedDataFile m_damaged;
     int64_t m_first_entry_offset = 0;
     int64_t m_last_entry_offset = 0;
     int64_t m_last_entry_index = -1;

@@ -26,6 +26,7 @@
 #include "support/SimulatedConnection.hpp"
 #include "support/StdoutCapture.hpp"
 #include "support/TestSupport.hpp"
+#include "support/UnacceptingListener.hpp"
 
 namespace {
 
@@ -171,6 +172,8 @@ TEST(LinkwellConstruction, AFailedConstructionUnwindsEverythingItBuilt)
     const unsigned short closed_port = htons(gone.tcp_port());
     gone.stop();
     SimModule tcp(simmodule::Transport::Tcp);
+    const testsupport::UnacceptingListener unaccepting;
+    ASSERT_TRUE(unaccepting.ready());
     // The recorder, built last but two, subscribes with this trace line.
     const std::string recorder_line = "subscribe_to_radar_settings -- begin";
 
@@ -184,6 +187,11 @@ TEST(LinkwellConstruction, AFailedConstructionUnwindsEverythingItBuilt)
             "unable to open file: " + missing_port },
         { "TCP port where nothing listens", [&](auto* sink) { Linkwell(loopback(), closed_port, 5, sink); },
             "", "unable to open file: tcp://127.0.0.1:" + std::to_string(ntohs(closed_port)) },
+        // Its handshake goes unanswered: given up after the connect's time
+        // limit, well within the test's own.
+        { "TCP listener that never accepts",
+            [&](auto* sink) { Linkwell(loopback(), unaccepting.port(), 5, sink); }, "",
+            "unable to open file: tcp://127.0.0.1:" + std::to_string(ntohs(unaccepting.port())) },
         { "serial port open, recorder fails", [&](auto* sink) { Linkwell(serial.pty_path(), 5, sink); },
             recorder_line, "sink refused: " + recorder_line },
         { "TCP connected, recorder fails",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <type_traits>
 
 using Sarvik::DataRecord;
@@ -45,6 +46,7 @@ TEST(PyDataReader, ForwardsEveryCallToItsReader)
     EXPECT_EQ(byte_data_type, reader.get_data_types());
     EXPECT_EQ(2u, reader.get_max_record_size());
     EXPECT_EQ(testsupport::playback_session_id, reader.get_session_id());
+    EXPECT_EQ(0u, reader.get_damaged_data_types());
 
     EXPECT_EQ("r0", text(reader.peek_record()));
     const DataRecord first = reader.read_record();
@@ -65,4 +67,21 @@ TEST(PyDataReader, ForwardsEveryCallToItsReader)
     EXPECT_TRUE(reader.at_end());
     reader.close();
     EXPECT_FALSE(reader.is_open());
+}
+
+// A data file that is gone costs its records only, and says so.
+TEST(PyDataReader, TellsTheTypesOfTheRecordsItPassedOver)
+{
+    TempDir dir;
+    std::vector<testsupport::StoredRecord> records = byte_records(2, 100);
+    records.push_back({ testsupport::sleep_stage_type, "16;1;0;0\n", 150 });
+    const std::string index = write_session(dir.path(), records, 200);
+    std::filesystem::remove(dir.path() + "/sarvik_" + std::to_string(byte_data_type) + ".dat");
+    PyDataReader reader;
+    ASSERT_EQ(0, reader.open(index, -1));
+    testing::internal::CaptureStdout();
+    const DataRecord record = reader.read_record();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ("16;1;0;0\n", text(record));
+    EXPECT_EQ(byte_data_type, reader.get_damaged_data_types());
 }

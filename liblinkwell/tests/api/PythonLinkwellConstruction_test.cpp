@@ -23,6 +23,7 @@
 #include "support/SimulatedConnection.hpp"
 #include "support/StdoutCapture.hpp"
 #include "support/TestSupport.hpp"
+#include "support/UnacceptingListener.hpp"
 #include "support/WorkingDirectory.hpp"
 
 namespace {
@@ -130,6 +131,8 @@ TEST(PythonLinkwellConstruction, AFailedConstructionUnwindsEverythingItBuilt)
     const unsigned short closed_port = htons(gone.tcp_port());
     gone.stop();
     SimModule tcp(simmodule::Transport::Tcp);
+    const testsupport::UnacceptingListener unaccepting;
+    ASSERT_TRUE(unaccepting.ready());
     const std::string closed_name = "tcp://127.0.0.1:" + std::to_string(ntohs(closed_port));
     // Without a device, the presence queues are first subscribed by the
     // presence module's object; the recorder, built after every model
@@ -149,6 +152,9 @@ TEST(PythonLinkwellConstruction, AFailedConstructionUnwindsEverythingItBuilt)
             // Only the port is turned to host order for the name.
             { "TCP port where nothing listens", [&] { PythonLinkwell(loopback(), closed_port, 5); },
                 "unable to open file: " + closed_name },
+            // Given up after the connect's time limit, well within the test's.
+            { "TCP listener that never accepts", [&] { PythonLinkwell(loopback(), unaccepting.port(), 5); },
+                "unable to open file: tcp://127.0.0.1:" + std::to_string(ntohs(unaccepting.port())) },
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);

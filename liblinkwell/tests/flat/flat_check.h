@@ -23,5 +23,6 @@ void group_dax(void);
 void group_recording(void);
 void group_refusals(void);
 void group_exports(void);
+void group_unaccepted(void);
 
 #endif

@@ -57,6 +57,7 @@ static const struct Group groups[] = {
     { "recording", group_recording },
     { "refusals", group_refusals },
     { "exports", group_exports },
+    { "unaccepted", group_unaccepted },
 };
 
 int main(int argc, char** argv)

@@ -8,8 +8,10 @@
 #include "flat_check.h"
 #include "flat_fixture.h"
 
+#include <dirent.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #define SLEEP_TYPE 0x4u
 
@@ -44,7 +46,7 @@ static void check_session(const char* index_file, unsigned int first, unsigned i
 {
     unsigned char record[512];
     unsigned char packet[128];
-    unsigned int size = 0, type = 0, length = 0, headers = 0, csv_lines = 0, converted = 0;
+    unsigned int size = 0, type = 0, length = 0, headers = 0, csv_lines = 0, converted = 0, damaged = 99;
     long long epoch = 0;
     unsigned char is_header = 0;
     struct Payload message;
@@ -104,6 +106,8 @@ static void check_session(const char* index_file, unsigned int first, unsigned i
         ++converted;
     }
     CHECK_INT(1, data_reader_at_end(reader));
+    CHECK_INT(0, data_reader_get_damaged_data_types(reader, &damaged));
+    CHECK_INT(0, damaged);
     CHECK_INT(count, converted);
     CHECK_INT(1, csv_lines);
     CHECK_INT(user_header ? 1 : 0, headers);
@@ -185,6 +189,54 @@ static void short_read(const char* index_file)
     data_reader_destroy(reader);
 }
 
+/* The session's data files (every file beside the index file but the index
+ * file) emptied: the reader passes over their records and tells their type;
+ * the index file itself still opens. */
+static void data_files_emptied(const char* index_file)
+{
+    char directory[1024];
+    char path[2048];
+    unsigned char record[512];
+    unsigned int size = 0, type = 0, damaged = 0, emptied = 0;
+    long long epoch = 0;
+    unsigned char is_header = 0;
+    const char* slash = strrchr(index_file, '/');
+    const char* index_name = slash ? slash + 1 : index_file;
+    DIR* listing;
+    struct dirent* entry;
+    DataReader* reader;
+
+    if (!slash || (size_t)(slash - index_file) >= sizeof directory) {
+        CHECK(!"an index file in a directory");
+        return;
+    }
+    memcpy(directory, index_file, (size_t)(slash - index_file));
+    directory[slash - index_file] = '\0';
+    listing = opendir(directory);
+    CHECK(listing != NULL);
+    while (listing && (entry = readdir(listing)) != NULL) {
+        if (entry->d_name[0] == '.' || strcmp(entry->d_name, index_name) == 0)
+            continue;
+        snprintf(path, sizeof path, "%s/%s", directory, entry->d_name);
+        CHECK_INT(0, truncate(path, 0));
+        ++emptied;
+    }
+    if (listing)
+        closedir(listing);
+    CHECK(emptied > 0);
+
+    reader = data_reader_create();
+    CHECK_INT(0, data_reader_open(reader, index_file, (int)strlen(index_file), -1));
+    CHECK_INT(0, data_reader_get_damaged_data_types(reader, &damaged));
+    CHECK_INT(0, damaged);
+    CHECK_INT(1, data_reader_read_record(reader, record, &size, sizeof record, &type, &epoch, &is_header));
+    CHECK_INT(0, size);
+    CHECK_INT(1, data_reader_at_end(reader));
+    CHECK_INT(0, data_reader_get_damaged_data_types(reader, &damaged));
+    CHECK_INT(SLEEP_TYPE, damaged);
+    data_reader_destroy(reader);
+}
+
 static void round_trip(void)
 {
     static const char header[] = { 'H', 'D', 'R', '\0', '!' };
@@ -224,6 +276,8 @@ static void round_trip(void)
     short_read(index_file);
     flat_case("round trip: replay");
     replay(index_file, 1, 3);
+    flat_case("round trip: its data files emptied");
+    data_files_emptied(index_file);
 }
 
 /* ---- text outputs ---------------------------------------------------------- */

@@ -314,6 +314,41 @@ TEST_F(Playback, TheReaderThreadStaysIdleWhilePaused)
     EXPECT_EQ(1u, connection.arrivals.count());
 }
 
+// A recording whose records share one time, or lie 1 ms apart, played in a
+// loop: each pass lasts at least the player's minimum (100 ms), so in a
+// second no more than eleven passes can begin, where passes without a pause
+// came thousands of times a second. Counted over a fixed wait; a loaded
+// machine only makes fewer.
+TEST_F(Playback, ALoopedRecordingOfNoLengthPlaysAFewPassesASecond)
+{
+    const struct {
+        const char* name;
+        int records;
+        uint32_t step;
+    } cases[] = { { "no length", 3, 0 }, { "1 ms long", 2, 1 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir recording;
+        PlaybackConnection connection(
+            write_session(recording.path(), byte_records(c.records, c.step), c.step));
+        ASSERT_EQ(0, connection.communicator.open("__playback__"));
+        connection.player.set_loop_mode_enabled(true);
+        connection.player.play();
+        // It does loop.
+        const Labels one_pass = byte_labels(c.records);
+        Labels two_passes = one_pass;
+        two_passes.insert(two_passes.end(), one_pass.begin(), one_pass.end());
+        const Labels first = connection.arrivals.wait_for(two_passes.size());
+        ASSERT_EQ(two_passes, Labels(first.begin(), first.begin() + static_cast<long>(two_passes.size())));
+
+        connection.arrivals.clear();
+        std::this_thread::sleep_for(1s);
+        const size_t passes = connection.arrivals.count() / static_cast<size_t>(c.records);
+        EXPECT_LE(passes, 12u) << connection.arrivals.count() << " packets in a second";
+        connection.player.stop();
+    }
+}
+
 // The application's thread drives the player and writes to the connection
 // while the reader thread plays: the locks keep them apart (run under TSan).
 TEST_F(Playback, TheApplicationDrivesThePlayerWhileTheReaderPlays)

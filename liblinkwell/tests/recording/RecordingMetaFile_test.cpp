@@ -558,7 +558,10 @@ INSTANTIATE_TEST_SUITE_P(Entries, DamagedEntry,
         Damage { "NegativeOffset", 1, 24, { 0x80 } }),
     [](const testing::TestParamInfo<Damage>& param_info) { return std::string(param_info.param.name); });
 
-TEST(RecordingMetaFileData, DataFileShorterThanItsEntriesFailsThatRecordOnly)
+// A data file that cannot give a record costs that record only: it is
+// passed over with its type and time, silently (the reader reports the file
+// once), and reading goes on with the next record.
+TEST(RecordingMetaFileData, DataFileShorterThanItsEntriesPassesOverThatRecordOnly)
 {
     const TempDir dir;
     IndexFileWriter writer(dir.path(), index_session);
@@ -571,11 +574,13 @@ TEST(RecordingMetaFileData, DataFileShorterThanItsEntriesFailsThatRecordOnly)
     IndexFileWriter::truncate(dir.path() + "/d.dat", 6);
 
     EXPECT_EQ("abcd", read_next(file).bytes);
-    Record failed;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ("failed to read from file:\n", stdout_of([&] { failed = read_next(file); }));
-    EXPECT_EQ("  |- FILE error: unexpected end of file\n", testing::internal::GetCapturedStderr());
-    EXPECT_EQ(RecordingMetaFile::ReadFailed, failed.result);
+    Record passed;
+    EXPECT_EQ("", stdout_of([&] { passed = read_next(file); }));
+    EXPECT_EQ(RecordingMetaFile::DataFileDamaged, passed.result);
+    EXPECT_EQ(float_type, passed.data_type);
+    EXPECT_EQ(1600000000001, passed.epoch);
+    EXPECT_EQ(dir.path() + "/d.dat", file.damaged_data_file().path);
+    EXPECT_EQ("shorter than its records", file.damaged_data_file().reason);
     EXPECT_EQ("ijkl", read_next(file).bytes);
 
     // The record form checks the data file before it sizes its vector.
@@ -583,14 +588,11 @@ TEST(RecordingMetaFileData, DataFileShorterThanItsEntriesFailsThatRecordOnly)
     Bytes record;
     uint32_t type = 0;
     int64_t epoch = 0;
-    testing::internal::CaptureStderr();
-    stdout_of([&] {
-        EXPECT_EQ(RecordingMetaFile::ReadFailed, file.read_record(record, 0xFFFFFFFF, &type, &epoch));
-    });
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(RecordingMetaFile::DataFileDamaged, file.read_record(record, 0xFFFFFFFF, &type, &epoch));
+    EXPECT_TRUE(record.empty());
 }
 
-TEST(RecordingMetaFileData, MissingDataFileFailsEachOfItsRecords)
+TEST(RecordingMetaFileData, MissingDataFilePassesOverEachOfItsRecords)
 {
     const TempDir dir;
     IndexFileWriter writer(dir.path(), index_session);
@@ -599,9 +601,12 @@ TEST(RecordingMetaFileData, MissingDataFileFailsEachOfItsRecords)
     writer.write(f, float_type, bytes_of("b"), 1);
     RecordingMetaFile file(writer.finish());
     std::filesystem::remove(dir.path() + "/gone.dat");
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ("failed to open file: gone.dat\nin directory: " + dir.path() + "\n",
-            stdout_of([&] { EXPECT_EQ(RecordingMetaFile::ReadFailed, read_next(file).result); }));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(
+            "", stdout_of([&] { EXPECT_EQ(RecordingMetaFile::DataFileDamaged, read_next(file).result); }));
+        EXPECT_EQ(dir.path() + "/gone.dat", file.damaged_data_file().path);
+        EXPECT_EQ("No such file or directory", file.damaged_data_file().reason);
+    }
     EXPECT_TRUE(file.at_end());
 }
 

@@ -28,9 +28,9 @@ void append(Bytes& to, const Bytes& bytes)
 
 } // namespace
 
-IndexFileWriter::IndexFileWriter(std::string directory, std::string session_id, int64_t created)
+IndexFileWriter::IndexFileWriter(std::string directory, std::string session, int64_t created)
     : directory_(std::move(directory))
-    , session_id_(std::move(session_id))
+    , session_id_(std::move(session))
 {
     header_.created = created;
     header_.state = 1;

@@ -21,7 +21,7 @@ constexpr uint32_t stage_type = 0x20000;
 class IndexFileWriter {
 public:
     // Files go into the directory (which must exist).
-    IndexFileWriter(std::string directory, std::string session_id, int64_t created = 1600000000000);
+    IndexFileWriter(std::string directory, std::string session, int64_t created = 1600000000000);
 
     // A data file in the file map; returns its file name index.
     uint32_t add_data_file(const std::string& name);

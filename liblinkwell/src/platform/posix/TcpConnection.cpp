@@ -22,7 +22,7 @@ struct TcpConnection::State {
 TcpConnection::TcpConnection()
     : state_(std::make_unique<State>())
 {
-    state_->socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    state_->socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 }
 
 TcpConnection::~TcpConnection()
@@ -45,7 +45,7 @@ bool TcpConnection::has_socket() const
     return state_->socket >= 0;
 }
 
-int TcpConnection::connect(unsigned ip, unsigned short port)
+int TcpConnection::connect(unsigned ip, unsigned short port, std::chrono::milliseconds limit)
 {
     if (state_->socket < 0)
         return -1; // errno is still that of the failed socket()
@@ -53,18 +53,23 @@ int TcpConnection::connect(unsigned ip, unsigned short port)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = ip;
     address.sin_port = port;
+    // The socket does not block (every receive and send is one that does not
+    // wait anyway), so the attempt goes on in the background and is waited
+    // for here within the limit: a peer whose accept queue is full drops the
+    // handshake, and a blocking connect would wait through every retry of
+    // the system's, over two minutes.
     if (::connect(state_->socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
         return 0;
-    if (errno != EINTR)
+    if (errno != EINPROGRESS && errno != EINTR)
         return -1;
-    // An interrupted attempt goes on in the background; wait for its outcome.
-    pollfd waiter { state_->socket, POLLOUT, 0 };
-    int ready;
-    do
-        ready = ::poll(&waiter, 1, -1);
-    while (ready < 0 && errno == EINTR);
-    if (ready < 0)
+    const WaitResult outcome = posix::poll_wait(state_->socket, POLLOUT, -1, limit);
+    if (outcome == WaitResult::timed_out) {
+        errno = ETIMEDOUT;
         return -1;
+    }
+    if (outcome == WaitResult::failed)
+        return -1;
+    // Writable, or refused: the socket's pending error tells which.
     int error = 0;
     socklen_t length = sizeof error;
     if (::getsockopt(state_->socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
