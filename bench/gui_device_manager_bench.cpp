@@ -195,13 +195,23 @@ void module_listed_beside_silent_ports(benchmark::State& state)
     SilentPortsFigures figures;
     figures.silentPorts = silentCount;
     PseudoTerminalPorts ports;
+    simmodule::SimModule module(simmodule::Transport::Pty);
+    simmodule::apply_personality(module, simmodule::personality("osprey"), 5.0);
+    ports.add(module);
+    // What a process makes once, on its first search (threads, the library's
+    // first connection), is paid here, untimed, for every row alike.
+    {
+        DeviceManager warmUp;
+        warmUp.onQmlCompleted();
+        runEventsUntil([&] { return warmUp.deviceList().size() == 2 && !warmUp.isSearching(); }, 10s);
+    }
+    // The silent ports are enumerated before the module's.
+    ports.clear();
     std::vector<std::unique_ptr<simmodule::SimModule>> silent;
     for (int i = 0; i < silentCount; ++i) {
         silent.push_back(std::make_unique<simmodule::SimModule>(simmodule::Transport::Pty));
         ports.add(*silent.back());
     }
-    simmodule::SimModule module(simmodule::Transport::Pty);
-    simmodule::apply_personality(module, simmodule::personality("osprey"), 5.0);
     ports.add(module);
     for (auto _ : state) {
         auto manager = std::make_unique<DeviceManager>();
