@@ -7,13 +7,14 @@
 //
 // A port is probed by one probe at a time: a search that finds a port's
 // probe still running leaves it to it, and the port's next probe begins with
-// the first search after it ended. So a port that answers probes takes one
-// a search, as before, and a silent one one per three attempts.
+// the first search after it ended. So a port that answers is probed once a
+// search, as before, and a silent one as soon as its three attempts are over.
 //
 // What the search knows: for each module port of the latest listing, the
 // module its latest ended probe identified. A port that leaves the listing
-// leaves what was found on it; a port listed again, or listed with other
-// USB ids, description or serial number, starts afresh.
+// takes what was found on it along; one that comes back, or is listed with
+// other USB ids, description or serial number, starts afresh (a probe that
+// ends after that reports nothing).
 //
 // Lives on the GUI thread, which it reports to. The listing and the probes
 // run on a thread pool of its own; stop() (also the destructor) asks every
