@@ -6,7 +6,14 @@
 //   its Device is in the list, the module (a simulated one on a
 //   pseudo-terminal) appearing at eight points spread over the search
 //   interval (goal: within one interval, 1000 ms, for the slowest of them;
-//   the list also waits for the module's identification).
+//   the list also waits for the module's identification);
+// - how long after the search starts a module is in the list when 0, 1 or 3
+//   ports that answer nothing (ports of a module's USB ids, enumerated before
+//   the module's) are listed beside it, against the module alone in the same
+//   run (goal: each silent port adds nothing, within one interval); with it
+//   when the playback entry is first in the list, and how long the manager
+//   takes to go (quitting) 300 ms into a search, while the silent ports are
+//   being probed.
 #include "device/Device.hpp"
 #include "device/DeviceManager.hpp"
 #include "device/PortLister.hpp"
@@ -168,6 +175,116 @@ void module_listed_after_it_appears(benchmark::State& state)
 }
 BENCHMARK(module_listed_after_it_appears)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
+// One run of each row: a fresh manager, started as the program starts it.
+struct SilentPortsFigures {
+    int silentPorts = 0;
+    std::vector<double> listed; // the module in the list, seconds
+    std::vector<double> playback; // the playback entry in the list
+    std::vector<double> gone; // the manager destroyed
+};
+std::vector<SilentPortsFigures> silentPortsFigures;
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void module_listed_beside_silent_ports(benchmark::State& state)
+{
+    const int silentCount = int(state.range(0));
+    SilentPortsFigures figures;
+    figures.silentPorts = silentCount;
+    PseudoTerminalPorts ports;
+    simmodule::SimModule module(simmodule::Transport::Pty);
+    simmodule::apply_personality(module, simmodule::personality("osprey"), 5.0);
+    ports.add(module);
+    // What a process makes once, on its first search (threads, the library's
+    // first connection), is paid here, untimed, for every row alike.
+    {
+        DeviceManager warmUp;
+        warmUp.onQmlCompleted();
+        runEventsUntil([&] { return warmUp.deviceList().size() == 2 && !warmUp.isSearching(); }, 10s);
+    }
+    // The silent ports are enumerated before the module's.
+    ports.clear();
+    std::vector<std::unique_ptr<simmodule::SimModule>> silent;
+    for (int i = 0; i < silentCount; ++i) {
+        silent.push_back(std::make_unique<simmodule::SimModule>(simmodule::Transport::Pty));
+        ports.add(*silent.back());
+    }
+    ports.add(module);
+    for (auto _ : state) {
+        auto manager = std::make_unique<DeviceManager>();
+        const auto began = std::chrono::steady_clock::now();
+        manager->onQmlCompleted();
+        double playback = -1;
+        const bool listed = runEventsUntil(
+            [&] {
+                if (playback < 0 && !manager->deviceList().isEmpty())
+                    playback = secondsSince(began);
+                return manager->deviceList().size() == 2;
+            },
+            120s);
+        if (!listed) {
+            state.SkipWithError("the module was never listed");
+            break;
+        }
+        const double latency = secondsSince(began);
+        // Quitting while the ports are being probed: a search under way, a
+        // moment after it began.
+        runEventsUntil([&] { return manager->isSearching(); }, 5s);
+        runEventsFor(300ms);
+        const auto quitting = std::chrono::steady_clock::now();
+        manager.reset();
+        figures.gone.push_back(secondsSince(quitting));
+        figures.listed.push_back(latency);
+        figures.playback.push_back(playback);
+        state.SetIterationTime(latency);
+    }
+    state.counters["silent_ports"] = silentCount;
+    silentPortsFigures.push_back(figures);
+}
+BENCHMARK(module_listed_beside_silent_ports)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+double mean(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (double value : values)
+        sum += value;
+    return values.empty() ? 0 : sum / double(values.size());
+}
+
+double slowest(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+void reportSilentPorts()
+{
+    const auto alone = std::find_if(silentPortsFigures.begin(), silentPortsFigures.end(),
+        [](const SilentPortsFigures& f) { return f.silentPorts == 0 && !f.listed.empty(); });
+    for (const SilentPortsFigures& f : silentPortsFigures) {
+        if (f.listed.empty())
+            continue;
+        std::cout << "A module beside " << f.silentPorts << " silent port(s): listed after "
+                  << mean(f.listed) * 1000 << " ms on average, " << slowest(f.listed) * 1000
+                  << " ms at the slowest";
+        if (alone != silentPortsFigures.end() && mean(alone->listed) > 0)
+            std::cout << " (" << mean(f.listed) / mean(alone->listed) << " x the module alone)";
+        std::cout << "; the playback entry after " << mean(f.playback) * 1000
+                  << " ms; the manager, destroyed 300 ms into a search, gone after " << slowest(f.gone) * 1000
+                  << " ms at the slowest (goal: listed within " << searchInterval.count()
+                  << " ms: " << bench::verdict(slowest(f.listed) * 1000 <= double(searchInterval.count()))
+                  << ")\n";
+    }
+}
+
 void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type != QtDebugMsg && type != QtInfoMsg)
@@ -204,6 +321,7 @@ int main(int argc, char** argv)
     };
     report("A module appears: the search that finds it begins after ", searchDelays);
     report("A module appears: listed after ", latencies);
+    reportSilentPorts();
     benchmark::Shutdown();
     return 0;
 }

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QSignalBlocker>
 #include <QTextStream>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -38,8 +37,8 @@ DeviceManager::DeviceManager(const Options& options, QObject* parent)
     , m_programDirectory(options.programDirectory)
     , m_appFactory(options.appFactory)
 {
-    connect(&m_searchWatcher, &QFutureWatcher<QList<SarvikDeviceInfo>>::finished, this,
-        &DeviceManager::onDeviceListReady);
+    connect(&m_search, &PortSearch::listed, this, &DeviceManager::onDeviceListReady);
+    connect(&m_search, &PortSearch::probed, this, &DeviceManager::onModuleProbed);
     m_onlineUpgrade = new OnlineUpgrade(this);
     connect(m_onlineUpgrade, &OnlineUpgrade::newVersionAvailable, this, &DeviceManager::newVersionAvailable);
     connect(this, &DeviceManager::upgradeComplete, this, &DeviceManager::onUpgradeComplete);
@@ -64,13 +63,10 @@ DeviceManager::~DeviceManager()
 {
     m_searchTimer.stop();
     m_recoveryTimer.stop();
-    // A search already running cannot be cancelled: wait until it has let go
-    // of the ports, and take no list from it.
-    m_searchWatcher.disconnect(this);
-    if (!m_searchWatcher.isFinished()) {
-        m_searchWatcher.cancel();
-        m_searchWatcher.waitForFinished();
-    }
+    // The probes under way end with the step each is in; once they have let
+    // go of the ports, no list is taken from them.
+    m_search.disconnect(this);
+    m_search.stop();
     const QList<Device*> devices = m_devices;
     m_devices.clear();
     m_activeDevice = nullptr;
@@ -158,6 +154,10 @@ SarvikDeviceInfo DeviceManager::playbackDeviceInfo()
 void DeviceManager::onQmlCompleted()
 {
     m_recovering = false;
+    // The playback entry needs no search: it is there from the first moment,
+    // whatever the ports take to answer.
+    if (!m_activeDevice && m_devices.isEmpty())
+        showDevices(currentDeviceInfos());
     m_searchTimer.start();
     QTimer::singleShot(0, this, &DeviceManager::automaticDeviceSearch);
     m_onlineUpgrade->checkForNewVersion();
@@ -171,67 +171,60 @@ void DeviceManager::automaticDeviceSearch()
     if (!browsing && !recoveringActive)
         return;
     const QSignalBlocker blocker(m_searchTimer);
-    startSearch();
+    m_search.search();
     // The next tick comes a whole interval after this search began.
     if (m_searchTimer.isActive())
         m_searchTimer.start();
 }
 
-void DeviceManager::startSearch()
+QList<SarvikDeviceInfo> DeviceManager::currentDeviceInfos() const
 {
-    if (m_searching)
+    QList<SarvikDeviceInfo> infos = m_search.found();
+    infos.prepend(playbackDeviceInfo());
+    return infos;
+}
+
+void DeviceManager::onModuleProbed(const SarvikDeviceInfo& record)
+{
+    if (m_activeDevice && m_recovering && record.identified
+        && isSameModule(record, m_activeDevice->moduleInfo())) {
+        m_activeDevice->updateWorkerDeviceInfo(record);
+        m_searchTimer.stop();
+        m_recoveryTimer.stop();
+        // Recovery is over: once the device is given up later, the search
+        // has to run again.
+        m_recovering = false;
+        emit activeDeviceChanged(m_activeDevice.data());
+        emit activeDeviceRecovered(true);
         return;
-    m_searching = true;
-    m_searchWatcher.setFuture(QtConcurrent::run([]() -> QList<SarvikDeviceInfo> {
-        // The search does not throw; should it ever, the GUI thread must not
-        // meet the exception again when it takes the result.
-        try {
-            return searchDevices();
-        } catch (...) {
-            return {};
-        }
-    }));
+    }
+    onDeviceListReady();
 }
 
 void DeviceManager::onDeviceListReady()
 {
-    QList<SarvikDeviceInfo> found = m_searchWatcher.result();
-
     if (m_activeDevice) {
-        if (!m_recovering) {
+        // The list stays as it was while a module is in use; what was found
+        // meanwhile shows once it is given up.
+        if (!m_recovering && currentDeviceInfos() != m_lastDeviceInfos)
             qWarning() << "ignoring new device list: device already selected";
-        } else {
-            for (const SarvikDeviceInfo& info : found) {
-                if (!isSameModule(info, m_activeDevice->moduleInfo()))
-                    continue;
-                m_activeDevice->updateWorkerDeviceInfo(info);
-                m_searchTimer.stop();
-                m_recoveryTimer.stop();
-                // Recovery is over: once the device is given up later, the
-                // search has to run again.
-                m_recovering = false;
-                m_searching = false;
-                emit activeDeviceChanged(m_activeDevice.data());
-                emit activeDeviceRecovered(true);
-                return;
-            }
-        }
-        m_searching = false;
         return;
     }
+    showDevices(currentDeviceInfos());
+}
 
-    found.prepend(playbackDeviceInfo());
-    if (found != m_lastDeviceInfos) {
-        const QList<Device*> old = m_devices;
-        m_devices.clear();
-        m_lastDeviceInfos = found;
-        for (const SarvikDeviceInfo& info : qAsConst(m_lastDeviceInfos))
-            m_devices.append(new Device(info, m_firmwareManager.get(), this, m_appFactory));
-        emit devicesChanged();
-        for (Device* device : old)
-            deleteDevice(device);
-    }
-    m_searching = false;
+void DeviceManager::showDevices(const QList<SarvikDeviceInfo>& infos)
+{
+    if (infos == m_lastDeviceInfos)
+        return;
+    const QList<Device*> old = m_devices;
+    m_devices.clear();
+    m_lastDeviceInfos = infos;
+    for (const SarvikDeviceInfo& info : qAsConst(m_lastDeviceInfos))
+        m_devices.append(new Device(info, m_firmwareManager.get(), this, m_appFactory));
+    emit devicesChanged();
+    for (Device* device : old)
+        deleteDevice(device);
 }
 
 // ---- Activation --------------------------------------------------------------------

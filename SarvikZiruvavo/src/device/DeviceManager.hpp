@@ -1,17 +1,20 @@
 // The one object through which the user interface sees the modules, published
 // to QML as "deviceManager". While no module is in use it searches the serial
 // ports once a second, in the background, and keeps a list of Devices built
-// from the result, always led by the playback entry (a recording played as if
-// it were a module). One device at a time is active; while one is, no search
+// from what the search found, always led by the playback entry (a recording
+// played as if it were a module), which is listed as soon as the user
+// interface is up. One device at a time is active; while one is, no search
 // runs, except to find the active module again after it vanished (recovery).
 // It also offers the firmware images that fit the active module, owns the
 // once-per-run check for a newer release and loads the optional
 // sleep-analysis plug-in.
 //
-// Everything runs on the GUI thread; only the search itself runs on Qt's
-// global thread pool, one at a time, and hands its list back through a
-// future. Destroying the manager waits for a running search and deletes every
-// Device (each closes its module and stops its worker).
+// Everything runs on the GUI thread; only the search's listing of the ports
+// and its probes run on threads of their own (PortSearch: each port probed
+// on its own, so that a port that answers nothing holds back no other, and
+// the list follows each probe as it ends). Destroying the manager stops the
+// search's probes after the step each is in and waits for them, and deletes
+// every Device (each closes its module and stops its worker).
 //
 // A Device that installs firmware reports the end of the upgrade through the
 // manager's upgradeComplete() or upgradeFailed(reason); either drops the
@@ -22,9 +25,9 @@
 #include "core/OnlineUpgrade.hpp"
 #include "core/SarvikDeviceInfo.hpp"
 #include "device/Device.hpp"
+#include "device/PortSearch.hpp"
 #include "firmware/FirmwareImage.hpp"
 
-#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -78,15 +81,16 @@ public:
 
     // -- for program code
 
-    // A background search runs.
-    bool isSearching() const { return m_searching; }
+    // The search is listing the ports or probing one.
+    bool isSearching() const { return m_search.isSearching(); }
     // Recovery of the active device runs.
     bool isRecovering() const { return m_recovering; }
     // The loaded plug-in's interface, or null. Invokable, so that the
     // applications of a Device find it through the Device's parent.
     Q_INVOKABLE SleepAnalysisInterface* sleepAnalysisPlugin() const { return m_sleepAnalysisPlugin; }
     FirmwareManager* firmwareManager() const { return m_firmwareManager.get(); }
-    // The Devices in list order (the playback entry first, once a search ended).
+    // The Devices in list order (the playback entry first, once the user
+    // interface is up).
     QList<Device*> deviceList() const { return m_devices; }
     // The record of the playback entry that leads the device list.
     static SarvikDeviceInfo playbackDeviceInfo();
@@ -115,14 +119,21 @@ public slots:
     void recoverActiveDevice();
 
 private slots:
+    // The search listed the ports or ended a probe: the list follows.
     void onDeviceListReady();
+    // A probe ended: it may have found the module being recovered.
+    void onModuleProbed(const SarvikDeviceInfo& record);
     void automaticDeviceSearch();
     void onUpgradeComplete();
     void loadSleepAnalysisPlugin();
     void onActiveDeviceRecoveryTimeout();
 
 private:
-    void startSearch();
+    // The list this manager shows now when nothing is active: the playback
+    // entry and the modules found.
+    QList<SarvikDeviceInfo> currentDeviceInfos() const;
+    // Makes the Devices anew from `infos` unless they are those listed.
+    void showDevices(const QList<SarvikDeviceInfo>& infos);
     // Takes the active device out of the list and deletes it once control is
     // back in the event loop.
     void dropActiveDevice();
@@ -134,8 +145,7 @@ private:
     static FirmwareImage* firmwareImageAt(QQmlListProperty<FirmwareImage>* list, int index);
     QList<FirmwareImage*> activeFirmwareImages() const;
 
-    QFutureWatcher<QList<SarvikDeviceInfo>> m_searchWatcher;
-    bool m_searching = false;
+    PortSearch m_search;
     bool m_recovering = false;
     QList<Device*> m_devices;
     QPointer<Device> m_activeDevice;

@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QVersionNumber>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -54,16 +55,6 @@ struct UsbIds {
 };
 const UsbIds moduleUsbIds[]
     = { { 0x0403, 0x6001 }, { 0x03EB, 0x2404 }, { 0x03EB, 0x6124 }, { 0x03EB, 0x6014 } };
-
-bool isModulePort(const SerialPortEntry& port)
-{
-    if (!port.hasUsbIds)
-        return false;
-    for (const UsbIds& ids : moduleUsbIds)
-        if (port.vendorId == ids.vendor && port.productId == ids.product)
-            return true;
-    return false;
-}
 
 // Only a label: every port that passes the filter is probed.
 QString connectionKindOf(const QString& description)
@@ -319,8 +310,9 @@ bool probeBootloader(const SerialPortEntry& port, SarvikDeviceInfo& record)
     return true;
 }
 
-// One attempt on a port: the record when a module was identified.
-bool probePort(const SerialPortEntry& port, SarvikDeviceInfo& record)
+// One attempt on a port: the record when a module was identified. Between
+// its two probes it stops when asked to.
+bool probePort(const SerialPortEntry& port, SarvikDeviceInfo& record, const std::atomic<bool>& stop)
 {
     if (verboseLog())
         qDebug().noquote() << "Checking port:" << port.systemLocation;
@@ -329,31 +321,62 @@ bool probePort(const SerialPortEntry& port, SarvikDeviceInfo& record)
     record.description = QStringLiteral("%1, %2").arg(record.connectionKind, record.portName);
     if (!port.serialNumber.isEmpty())
         record.description += QStringLiteral(", %1").arg(port.serialNumber);
-    return probeNormalMode(port, record) || probeBootloader(port, record);
+    if (probeNormalMode(port, record))
+        return true;
+    return !stop.load() && probeBootloader(port, record);
+}
+
+void warnOfException(const std::exception_ptr& thrown)
+{
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << QStringLiteral("caught std::exception:") + QString::fromUtf8(e.what());
+    } catch (...) {
+        qWarning().noquote() << "caught unknown exception";
+    }
 }
 
 } // namespace
+
+bool isModulePort(const SerialPortEntry& port)
+{
+    if (!port.hasUsbIds)
+        return false;
+    for (const UsbIds& ids : moduleUsbIds)
+        if (port.vendorId == ids.vendor && port.productId == ids.product)
+            return true;
+    return false;
+}
+
+std::optional<SarvikDeviceInfo> probeModulePort(const SerialPortEntry& port, const std::atomic<bool>& stop)
+{
+    try {
+        for (int attempt = 0; attempt < attemptsPerPort && !stop.load(); ++attempt) {
+            SarvikDeviceInfo record;
+            if (probePort(port, record, stop))
+                return record;
+        }
+    } catch (...) {
+        warnOfException(std::current_exception());
+    }
+    return std::nullopt;
+}
 
 QList<SarvikDeviceInfo> searchDevices()
 {
     QList<SarvikDeviceInfo> found;
     try {
+        const std::atomic<bool> never { false };
         const QList<SerialPortEntry> ports = PortLister::current().availablePorts();
         for (const SerialPortEntry& port : ports) {
             if (!isModulePort(port))
                 continue;
-            for (int attempt = 0; attempt < attemptsPerPort; ++attempt) {
-                SarvikDeviceInfo record;
-                if (probePort(port, record)) {
-                    found.append(record);
-                    break;
-                }
-            }
+            if (std::optional<SarvikDeviceInfo> record = probeModulePort(port, never))
+                found.append(*record);
         }
-    } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("caught std::exception:") + QString::fromUtf8(e.what());
     } catch (...) {
-        qWarning().noquote() << "caught unknown exception";
+        warnOfException(std::current_exception());
     }
     return found;
 }

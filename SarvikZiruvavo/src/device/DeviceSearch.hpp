@@ -7,6 +7,11 @@
 
 #include <QList>
 
+#include <atomic>
+#include <optional>
+
+struct SerialPortEntry;
+
 namespace Sarvik {
 class Linkwell;
 } // namespace Sarvik
@@ -17,7 +22,21 @@ class Linkwell;
 // where a module was identified, in the order the ports are enumerated.
 // Each probe's library object is gone before the next port is touched, so
 // the ports are free again when it returns. Never throws; runs on any thread.
+// One port after the other: a port that answers nothing holds back the
+// ports after it (the device manager probes each port on its own instead,
+// PortSearch).
 QList<SarvikDeviceInfo> searchDevices();
+
+// Whether the port's USB ids are those of a module's serial converter: the
+// only ports the search probes.
+bool isModulePort(const SerialPortEntry& port);
+
+// The search's probe of one port: up to 3 attempts, each in normal mode and
+// then through a bootloader client; the record of the module identified, or
+// nothing. Once `stop` is set it begins no further step (a step waits at
+// most for one reply's time-out) and returns what it has. Its library
+// objects are gone when it returns. Never throws; runs on any thread.
+std::optional<SarvikDeviceInfo> probeModulePort(const SerialPortEntry& port, const std::atomic<bool>& stop);
 
 // Identifies the module behind an open connection into `info`; `identified`
 // tells whether it succeeded. A library failure ends identification quietly;

@@ -1,8 +1,9 @@
 // The device manager over simulated modules on pseudo-terminals, listed
 // through the test's own port list: the device list and when it changes,
-// activation, recovery of the active module, the end of an upgrade, the
-// firmware images of the active module, the sleep-analysis plug-in, the
-// version check and the shut-down with a search under way.
+// activation, ports that answer nothing beside modules, recovery of the
+// active module, the end of an upgrade, the firmware images of the active
+// module, the sleep-analysis plug-in, the version check and the shut-down
+// with a search under way.
 #include "device/DeviceManager.hpp"
 
 #include "apps/SleepAnalysisInterface.hpp"
@@ -17,6 +18,7 @@
 #include "support/PseudoTerminalPorts.hpp"
 #include "support/QtPrinters.hpp"
 
+#include "simmodule/Messages.hpp"
 #include "simmodule/Personality.hpp"
 #include "simmodule/SimModule.hpp"
 
@@ -30,6 +32,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -68,6 +71,20 @@ QString pathOf(const SimModule& module)
     return QString::fromStdString(module.pty_path());
 }
 
+// The attempts a probe has made of a silent module so far: one ping each.
+size_t pingsReceivedBy(const SimModule& module)
+{
+    const Bytes ping = simmodule::command::ping();
+    size_t count = 0;
+    for (const Bytes& command : module.received())
+        count += command.size() >= ping.size() && std::equal(ping.begin(), ping.end(), command.begin());
+    return count;
+}
+
+// A whole probe of a port that answers nothing: three attempts, each a ping
+// and a request for the bootloader's text, each waiting for its time-out.
+constexpr size_t silentProbeAttempts = 3;
+
 class DeviceManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -80,6 +97,7 @@ protected:
     void TearDown() override
     {
         manager.reset();
+        ApplicationProperties::setLogLevel(0);
         ApplicationProperties::setSettingsFileName(QString());
     }
 
@@ -178,7 +196,7 @@ TEST_F(DeviceManagerTest, AnEqualSearchKeepsTheDevicesAndSaysNothing)
     const QList<Device*> first = devices();
 
     ASSERT_TRUE(searchesEnded(3));
-    EXPECT_EQ(1, changed.count());
+    EXPECT_EQ(2, changed.count()); // the playback entry at once, then the module
     EXPECT_EQ(first, devices());
 }
 
@@ -204,18 +222,77 @@ TEST_F(DeviceManagerTest, AModuleThatComesAndGoesChangesTheList)
     EXPECT_TRUE(module.isNull());
 }
 
-TEST_F(DeviceManagerTest, OneSearchAtATime)
+// ---- Ports that answer nothing ------------------------------------------------------
+
+// A port of a module's USB ids that answers nothing costs its probe three
+// attempts of two time-outs each. Neither the playback entry nor a module
+// on another port waits for that: the entry is listed as the interface comes
+// up, and the module while the silent ports are still in their first probe.
+TEST_F(DeviceManagerTest, SilentPortsHoldBackNeitherThePlaybackEntryNorAModule)
 {
-    SimModule& quiet = attach(silent());
+    const SimModule& first = attach(silent());
+    const SimModule& second = attach(silent());
+    const SimModule& osprey = attach(simulatedModule(personality("osprey")));
+    DeviceManager& m = make();
+    QSignalSpy changed(&m, &DeviceManager::devicesChanged);
+    m.onQmlCompleted();
+    EXPECT_EQ(1, changed.count());
+    EXPECT_EQ(QStringList { QStringLiteral("from recording") }, portsListed());
+
+    ASSERT_TRUE(waitUntil([&] { return devices().size() == 2; }));
+    EXPECT_EQ((QStringList { QStringLiteral("from recording"), pathOf(osprey) }), portsListed());
+    for (const SimModule* quiet : { &first, &second })
+        EXPECT_LT(pingsReceivedBy(*quiet), silentProbeAttempts) << "listed once the silent port was done";
+    EXPECT_TRUE(m.isSearching());
+}
+
+// A module plugged in, and pulled out, while a silent port is being probed
+// comes into the list, and goes, at the pace of the searches.
+TEST_F(DeviceManagerTest, AModuleComesAndGoesWhileASilentPortIsProbed)
+{
+    const SimModule& quiet = attach(silent());
+    DeviceManager& m = make();
+    m.onQmlCompleted();
+    ASSERT_TRUE(waitUntil([&] { return quiet.received_count() > 0; }));
+
+    const SimModule& gannet = attach(simulatedModule(personality("gannet")));
+    ASSERT_TRUE(waitUntil([&] { return devices().size() == 2; }));
+    EXPECT_EQ((QStringList { QStringLiteral("from recording"), pathOf(gannet) }), portsListed());
+    ASSERT_TRUE(ports.remove(pathOf(gannet)));
+    ASSERT_TRUE(waitUntil([&] { return devices().size() == 1; }));
+    EXPECT_LT(pingsReceivedBy(quiet), silentProbeAttempts) << "the module waited for the silent port";
+    EXPECT_TRUE(m.isSearching());
+}
+
+// The timer ticks many times while a silent port is probed: the port is
+// probed by one probe at a time, which the next search after it ended
+// follows.
+TEST_F(DeviceManagerTest, APortIsProbedByOneProbeAtATime)
+{
+    const SimModule& quiet = attach(silent());
+    ApplicationProperties::setLogLevel(1);
+    MessageLog log;
     DeviceManager& m = make(10ms);
     m.onQmlCompleted();
-    ASSERT_TRUE(waitUntil([&] { return ports.searches() == 1; }));
-    // The silent module keeps the search busy for its three attempts while
-    // the timer ticks many times.
+    ASSERT_TRUE(waitUntil([&] { return quiet.received_count() > 0; }));
     QTest::qWait(300);
-    ASSERT_TRUE(m.isSearching()) << "the search ended too soon to show anything";
-    EXPECT_EQ(1, ports.searches());
-    quiet.stop();
+    ASSERT_TRUE(m.isSearching()) << "the probe ended too soon to show anything";
+    EXPECT_EQ(1, log.count(QStringLiteral("Checking port: ") + pathOf(quiet)));
+}
+
+// Quitting while a silent port is probed: the probe ends with the step it is
+// in, and the manager goes without waiting for the other attempts.
+TEST_F(DeviceManagerTest, GoesWithoutWaitingForTheAttemptsOfASilentPort)
+{
+    const SimModule& quiet = attach(silent());
+    DeviceManager& m = make();
+    m.onQmlCompleted();
+    ASSERT_TRUE(waitUntil([&] { return quiet.received_count() > 0; }));
+    ASSERT_TRUE(m.isSearching());
+
+    manager.reset();
+    EXPECT_EQ(1u, pingsReceivedBy(quiet)) << "the manager waited for every attempt";
+    EXPECT_TRUE(PseudoTerminalPorts::isFree(pathOf(quiet)));
 }
 
 // ---- Activation ----------------------------------------------------------------------
@@ -270,31 +347,37 @@ TEST_F(DeviceManagerTest, ActivationStopsTheSearchAndDeactivationStartsIt)
 
 TEST_F(DeviceManagerTest, AListThatArrivesWhileADeviceIsActiveIsDropped)
 {
-    const SimModule& osprey = attach(simulatedModule(personality("osprey")));
+    attach(simulatedModule(personality("osprey")));
     DeviceManager& m = make(300ms);
     QSignalSpy changed(&m, &DeviceManager::devicesChanged);
     m.onQmlCompleted();
     ASSERT_TRUE(searchesEnded(1));
     ASSERT_EQ(2, devices().size());
     const QPointer<Device> device = devices().at(1);
+    const int shown = changed.count();
 
-    // The next search no longer finds the module; it is chosen while that
-    // search still waits for a silent one.
-    SimModule& quiet = attach(silent());
-    ASSERT_TRUE(ports.remove(pathOf(osprey)));
-    const int searches = ports.searches();
-    ASSERT_TRUE(waitUntil([&] { return ports.searches() > searches; }));
+    // Another module, slow to answer, is found by a probe that ends after
+    // the first module was chosen.
+    auto slow = simulatedModule(personality("gannet"));
+    slow->add_rule_first(
+        simmodule::Rule(simmodule::command::ping()).after(900ms).reply(simmodule::pong_reply(0xAAEEAEEA)));
+    SimModule& gannet = attach(std::move(slow));
+    ASSERT_TRUE(waitUntil([&] { return gannet.received_count() > 0; }));
     ASSERT_TRUE(m.isSearching());
     MessageLog log;
     m.setDeviceActivatedAt(1, true);
-    quiet.stop();
     ASSERT_TRUE(idle());
 
     EXPECT_EQ(1, log.count(QStringLiteral("ignoring new device list: device already selected")));
-    EXPECT_EQ(1, changed.count());
+    EXPECT_EQ(shown, changed.count());
     ASSERT_FALSE(device.isNull());
     EXPECT_EQ(device.data(), m.activeDevice());
     EXPECT_EQ(2, devices().size());
+
+    // Given up, the module is in use no more: the list shows what was found.
+    m.clearActiveDevice();
+    ASSERT_TRUE(waitUntil([&] { return devices().size() == 3; }));
+    EXPECT_EQ(pathOf(gannet), portsListed().value(2));
 }
 
 // ---- Recovery --------------------------------------------------------------------------
@@ -328,7 +411,7 @@ TEST_F(DeviceManagerTest, RecoveryFindsTheSameModuleOnAnotherPort)
     EXPECT_EQ(device.data(), active.at(0).at(0).value<QObject*>());
     EXPECT_EQ(device.data(), m.activeDevice());
     EXPECT_FALSE(m.isRecovering());
-    EXPECT_EQ(1, changed.count());
+    EXPECT_EQ(2, changed.count()); // the playback entry at once, then the module
     EXPECT_EQ(2, devices().size());
 
     // Its worker reaches the module on its new port.
@@ -342,7 +425,7 @@ TEST_F(DeviceManagerTest, RecoveryFindsTheSameModuleOnAnotherPort)
     QTest::qWait(400);
     EXPECT_EQ(searches, ports.searches());
     m.clearActiveDevice();
-    ASSERT_TRUE(waitUntil([&] { return changed.count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 3; }));
     EXPECT_EQ(3, devices().size());
     EXPECT_TRUE(portsListed().contains(pathOf(again)));
 }
@@ -369,13 +452,14 @@ TEST_F(DeviceManagerTest, RecoveryGivesUpAfterItsWindow)
     EXPECT_EQ(nullptr, m.activeDevice());
     ASSERT_EQ(1, active.count());
     EXPECT_EQ(nullptr, active.at(0).at(0).value<QObject*>());
-    EXPECT_EQ(2, changed.count());
+    // The playback entry at once, then the module; then the device dropped.
+    EXPECT_EQ(3, changed.count());
     EXPECT_EQ(QStringList { QStringLiteral("from recording") }, portsListed());
     runDeferredDeletes();
     EXPECT_TRUE(device.isNull());
 
     // The list is made anew by the next search, though it holds the same.
-    ASSERT_TRUE(waitUntil([&] { return changed.count() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 4; }));
     EXPECT_EQ(QStringList { QStringLiteral("from recording") }, portsListed());
 }
 
@@ -451,13 +535,14 @@ TEST_F(DeviceManagerTest, AnEndedUpgradeDropsTheDeviceAndTheNextSearchListsTheMo
         row.end(m);
         EXPECT_EQ(nullptr, m.activeDevice());
         EXPECT_EQ(1, active.count());
-        EXPECT_EQ(2, changed.count());
+        // The playback entry at once, then the module; then the device dropped.
+        EXPECT_EQ(3, changed.count());
         EXPECT_EQ(QStringList { QStringLiteral("from recording") }, portsListed());
         ASSERT_FALSE(upgraded.isNull()) << "deleted at once, not later";
         runDeferredDeletes();
         EXPECT_TRUE(upgraded.isNull());
 
-        ASSERT_TRUE(waitUntil([&] { return changed.count() == 3; }));
+        ASSERT_TRUE(waitUntil([&] { return changed.count() == 4; }));
         EXPECT_EQ((QStringList { QStringLiteral("from recording"), pathOf(osprey) }), portsListed());
         EXPECT_TRUE(playback.isNull());
     }
@@ -610,15 +695,13 @@ TEST_F(DeviceManagerTest, DestructionWaitsForARunningSearchAndDeletesEveryDevice
         << made.at(1)->errorString().toStdString();
     EXPECT_FALSE(PseudoTerminalPorts::isFree(pathOf(osprey)));
     const SimModule& quiet = attach(silent());
-    const int searches = ports.searches();
     m.recoverActiveDevice();
-    ASSERT_TRUE(waitUntil([&] { return ports.searches() > searches; }));
+    ASSERT_TRUE(waitUntil([&] { return quiet.received_count() > 0; }));
     ASSERT_TRUE(m.isSearching());
 
     manager.reset();
     // The search has ended: it probes the silent module no more.
     const size_t probes = quiet.received_count();
-    EXPECT_GT(probes, 0u);
     QTest::qWait(1500);
     EXPECT_EQ(probes, quiet.received_count()) << "the search went on after the manager";
     EXPECT_TRUE(PseudoTerminalPorts::isFree(pathOf(quiet)));
