@@ -479,6 +479,39 @@ float f32_at(const Bytes& payload, size_t offset)
     return value;
 }
 
+// The detection zone a module uses for the one asked for: the zone widened
+// to whole steps of its limits' grid (min + k x step), the start down to a
+// grid point and the end up to one, within the limits and at least one step
+// long. A value within a thousandth of a step of a grid point is on it, so a
+// zone already on the grid stays as it is. Nothing for a start or end that is
+// not a finite number.
+std::optional<std::array<float, 2>> zone_on_grid(const ZoneLimits& limits, float start, float end)
+{
+    if (!std::isfinite(start) || !std::isfinite(end))
+        return std::nullopt;
+    const double min = limits.min;
+    const double step = limits.step;
+    const double span = double(limits.max) - min;
+    if (!(step > 0) || !(span > 0)) {
+        const float low = std::clamp(start, limits.min, std::max(limits.min, limits.max));
+        const float high = std::clamp(end, limits.min, std::max(limits.min, limits.max));
+        return std::array<float, 2> { low, std::max(low, high) };
+    }
+    constexpr double on_point = 1e-3;
+    const double last = std::floor(span / step + on_point);
+    const auto steps = [&](float metres) { return (double(metres) - min) / step; };
+    double first = std::clamp(std::floor(steps(start) + on_point), 0.0, last);
+    double second = std::clamp(std::ceil(steps(std::max(start, end)) - on_point), 0.0, last);
+    if (second <= first) {
+        if (first < last)
+            second = first + 1;
+        else if (last >= 1)
+            first = last - 1;
+    }
+    return std::array<float, 2> { static_cast<float>(min + first * step),
+        static_cast<float>(min + second * step) };
+}
+
 // The number of bins of a frame area.
 uint32_t bins_of(const ChipFrames& chip, float start, float end)
 {
@@ -664,12 +697,23 @@ std::vector<Rule> application_rules(SimModule& module, const Personality& person
     }));
 
     if (personality.zone_limits) {
-        state->zone = { personality.zone_limits->min, personality.zone_limits->max };
+        const ZoneLimits limits = *personality.zone_limits;
+        const bool on_grid = personality.zone_on_grid;
+        state->zone = { limits.min, limits.max };
         const Bytes zone_prefix = PayloadWriter().u8(0x10).u8(0x10).u32(detection_zone_parameter).take();
-        rules.push_back(Rule(zone_prefix).reply_with([state](const Bytes& command) {
+        rules.push_back(Rule(zone_prefix).reply_with([state, limits, on_grid](const Bytes& command) {
             if (command.size() >= 14) {
+                const float start = f32_at(command, 6);
+                const float end = f32_at(command, 10);
+                std::array<float, 2> zone { start, end };
+                if (on_grid) {
+                    const std::optional<std::array<float, 2>> used = zone_on_grid(limits, start, end);
+                    if (!used)
+                        return std::vector<Bytes> { error_reply(1) };
+                    zone = *used;
+                }
                 const std::lock_guard<std::mutex> lock(state->zone_mutex);
-                std::memcpy(state->zone.data(), command.data() + 6, 8);
+                state->zone = zone;
             }
             return std::vector<Bytes> { ack_reply() };
         }));

@@ -107,6 +107,15 @@ struct Personality {
     // The detection zone it keeps (set and read back as 10 10 / 10 11 with
     // the id 0x96A10A1C): at first the span of its zone limits. Modules
     // without zone limits acknowledge the setting and refuse the read.
+    // A module measures in whole steps of its zone limits (min + k x step):
+    // the zone it uses, and reports back, is the one asked for widened to
+    // that grid (the start down to a grid point, the end up to one; a value
+    // within a thousandth of a step of a grid point is on it), within its
+    // limits and at least one step long; a start or end that is not a
+    // finite number is refused with error 1. With `zone_on_grid` false it
+    // keeps and reports the zone as it was sent instead, as a module that
+    // does not round would.
+    bool zone_on_grid = true;
     // The profile it runs: 90 74 answers it, loading a profile (21 id)
     // replaces it. Nothing: 90 74 is refused with error 1.
     std::optional<uint32_t> profile_id;
