@@ -508,8 +508,10 @@ std::optional<std::array<float, 2>> zone_on_grid(const ZoneLimits& limits, float
         else if (last >= 1)
             first = last - 1;
     }
-    return std::array<float, 2> { static_cast<float>(min + first * step),
-        static_cast<float>(min + second * step) };
+    // Its limits are decimal metres and so are its grid points: to the
+    // micrometre, as the error of the single-precision step grows with k.
+    const auto point = [&](double k) { return static_cast<float>(std::round((min + k * step) * 1e6) / 1e6); };
+    return std::array<float, 2> { point(first), point(second) };
 }
 
 // The number of bins of a frame area.
@@ -518,11 +520,24 @@ uint32_t bins_of(const ChipFrames& chip, float start, float end)
     return static_cast<uint32_t>(std::lround((end - start) / chip.bin_length)) + 1;
 }
 
-// A frame area end moved to the chip's bins and its limits.
-float on_bin(const ChipFrames& chip, float metres)
+// Which way a frame area end moves onto the chip's bins.
+enum class BinSide { Down, Up };
+
+// A frame area end on the chip's bins and within its limits. The area the
+// chip uses covers the one asked for with whole bins: the start moves down to
+// a bin and the end up to one, a value within a thousandth of a bin of one
+// being on it. (A host that asks for an end half a bin below the one it
+// wants so gets that one, where rounding to the nearest bin would leave the
+// choice to a rounding error.)
+float on_bin(const ChipFrames& chip, float metres, BinSide side)
 {
-    const double limit_bins = std::floor((chip.area_max - chip.area_min) / chip.bin_length);
-    double bin = std::isfinite(metres) ? std::round((metres - chip.area_min) / chip.bin_length) : 0;
+    constexpr double on_a_bin = 1e-3;
+    const double limit_bins = std::floor((chip.area_max - chip.area_min) / chip.bin_length + on_a_bin);
+    double bin = 0;
+    if (std::isfinite(metres)) {
+        const double bins = (double(metres) - chip.area_min) / chip.bin_length;
+        bin = side == BinSide::Down ? std::floor(bins + on_a_bin) : std::ceil(bins - on_a_bin);
+    }
     bin = std::clamp(bin, 0.0, limit_bins);
     return static_cast<float>(chip.area_min + bin * chip.bin_length);
 }
@@ -559,8 +574,8 @@ std::vector<Rule> chip_rules(SimModule& module, const Personality& personality)
     auto state = std::make_shared<ChipState>();
     state->downconversion = personality.downconversion;
     state->tx_center_frequency = personality.chip_tx_center_frequency;
-    state->area_start = on_bin(chip, 0.4f);
-    state->area_end = on_bin(chip, 5.0f);
+    state->area_start = on_bin(chip, 0.4f, BinSide::Down);
+    state->area_end = on_bin(chip, 5.0f, BinSide::Up);
     SimModule* target = &module;
 
     std::vector<Rule> rules;
@@ -585,8 +600,8 @@ std::vector<Rule> chip_rules(SimModule& module, const Personality& personality)
         Rule(command::chip_set(parameter::chip_frame_area)).reply_with([state, chip](const Bytes& c) {
             if (c.size() < 14)
                 return std::vector<Bytes> { error_reply(1) };
-            const float start = on_bin(chip, f32_at(c, 6));
-            const float end = on_bin(chip, f32_at(c, 10));
+            const float start = on_bin(chip, f32_at(c, 6), BinSide::Down);
+            const float end = on_bin(chip, f32_at(c, 10), BinSide::Up);
             const std::lock_guard<std::mutex> lock(state->mutex);
             state->area_start = start;
             state->area_end = std::max(start, end);

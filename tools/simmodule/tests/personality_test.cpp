@@ -524,7 +524,8 @@ TEST_F(PersonalityTest, BootloaderAnswersItsOwnRequestsAndRefusesTheRest)
 }
 
 // The embedded platform's chip keeps the frame area on its bins (n bin
-// lengths: n + 1 bins) within its limits, and sends frames of the area and
+// lengths: n + 1 bins), covering the area asked for (the start down to a
+// bin, the end up to one) within its limits, and sends frames of the area and
 // the down-conversion of the moment: the I values, then the Q values, or 8
 // RF samples per bin.
 TEST_F(PersonalityTest, EmbeddedPlatformChipSendsFramesOfItsAreaAndDownconversion)
@@ -538,10 +539,15 @@ TEST_F(PersonalityTest, EmbeddedPlatformChipSendsFramesOfItsAreaAndDownconversio
         float start, end; // asked for
         float bins_from_min_start, bins_from_min_end; // reported, in bins from the lower limit
     } areas[] = {
-        { 0.5f, 2.0f, 17, 47 }, { -3.0f, 0.0f, 0, 8 }, // below the lower limit: clamped to it
-        { 2.0f, 99.0f, 47, 590 }, // beyond the upper limit: the last whole bin
+        { 0.5f, 2.0f, 17, 47 },
+        { -3.0f, 0.0f, 0, 8 }, // below the lower limit: clamped to it
+        { 2.0f, 99.0f, 46, 590 }, // beyond the upper limit: the last whole bin
         { 3.0f, 1.0f, 66, 66 }, // an end before the start: one bin
         { std::nanf(""), HUGE_VALF, 0, 0 }, // no numbers: the lower limit
+        // Half a bin below a bin, as a host asks for an end: that bin.
+        { 0.0f, float(-0.4 + 46.5 * 0.05144032835), 7, 47 },
+        // A rounding error off a bin: on it.
+        { float(-0.4 + 20 * 0.05144032835) + 1e-6f, float(-0.4 + 40 * 0.05144032835) - 1e-6f, 20, 40 },
     };
     for (const auto& area : areas) {
         EXPECT_EQ("10", to_hex(ask(chip_set_f32(parameter::chip_frame_area, { area.start, area.end }))));

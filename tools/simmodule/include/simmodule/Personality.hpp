@@ -60,9 +60,9 @@ enum class FramePattern {
 // The radar chip that the embedded platform lets the host drive. It keeps
 // the chip's down-conversion, frame area and frame rate (50 10 with the
 // parameter ids 13, 14 and 10) and answers their reads (50 11). The frame
-// area it reports back is the one asked for, clamped to its limits and with
-// both ends moved to the nearest bin (so the host learns the area the chip
-// really uses). While the frame rate is above 0 it sends that many float
+// area it reports back is the one it uses: the one asked for, covered with
+// whole bins (the start moved down to a bin, the end up to one) and clamped
+// to its limits. While the frame rate is above 0 it sends that many float
 // data frames per second (A0 12, content id content::chip_frame, the frame
 // counter as info, counting from 0 each time the host sets the rate): a
 // down-converted frame holds the I values of its bins, then their Q values;
