@@ -872,6 +872,7 @@ std::vector<Personality> all_personalities()
     corvid.streams = Streams::OlderRespiration;
     corvid.profile_streams = { { corvid_sleep_profile, Streams::OlderSleep },
         { corvid_respiration_profile, Streams::OlderRespiration } };
+    corvid.own_rate_hz = 20;
 
     Personality safe_mode = model(
         "safe-mode", "Falcon", "000140-101", "SIMS0000001", ZoneLimits { 0.4f, 2.5f, 0.05f }, Streams::None);

@@ -132,6 +132,12 @@ struct Personality {
     // makes it stream these from its next run of the sensor on. A module
     // without a profile id acknowledges any load as before.
     std::vector<std::pair<uint32_t, Streams>> profile_streams;
+    // The pace of a module whose host dates its data by the frame counter
+    // instead of the arrival (the Corvid: 20 frames a second, 50 ms each):
+    // streamed at another rate, its data would run fast or slow against the
+    // host's clock. The program streams at it unless told a rate; nothing:
+    // no pace of its own.
+    std::optional<double> own_rate_hz;
     // Whether it streams baseband frames and pulse-Doppler rows while the
     // host has them switched on (output control 41 10: 0x0C I/Q or 0x0D
     // amplitude/phase frames, 0x10 float or 0x11 byte rows; control 0 is
