@@ -137,6 +137,13 @@ function stopsAtEnd(ratio, loopModeEnabled) {
     return ratio >= 1 && !loopModeEnabled;
 }
 
+// Whether a position set on a recording is the bar parking it at its end
+// (stopped there, as stopsAtEnd has it): no move of the user's, so the pages
+// keep the last picture of their charts until the user does something.
+function parkedAtEnd(state, position, duration) {
+    return state === StoppedState && duration > 0 && position >= duration;
+}
+
 // A press on the position slider held this long is a drag.
 var dragDelay = 150;
 

@@ -19,7 +19,12 @@ Column {
 
     readonly property real zoneMin: app ? Number(app.detectionZoneMin) : 0
     readonly property real zoneMax: app ? Number(app.detectionZoneMax) : 1
-    readonly property real zoneStep: app && app.detectionZoneIncrement > 0 ? Number(app.detectionZoneIncrement) : 0.01
+    // A zone that cannot be changed here (a recording plays) is shown as it
+    // is stored, off the grid of this device if need be: the module that
+    // takes it keeps it on its own, and a value snapped to another grid
+    // would show what is not stored.
+    readonly property real zoneStep: readOnly ? 0
+                                              : app && app.detectionZoneIncrement > 0 ? Number(app.detectionZoneIncrement) : 0.01
     readonly property real zoneMinLength: app ? Number(app.detectionZoneMinLength) : 0
     readonly property real zoneMaxLength: app ? Number(app.detectionZoneMaxLength) : 0
 

@@ -3,6 +3,7 @@
 // movement too.
 import QtQuick 2.15
 import QtQuick.Layouts 1.15
+import "../js/controls.js" as Controls
 import "../js/pages.js" as Pages
 
 DetailWindow {
@@ -63,6 +64,11 @@ DetailWindow {
             window.resetCharts();
         }
         function onPlaybackPositionUpdatedManually() {
+            // A recording that ended keeps its last picture.
+            var device = window.device;
+            if (Controls.parkedAtEnd(device.playbackState, Number(device.playbackPosition),
+                                     Number(device.playbackDuration)))
+                return;
             window.resetCharts();
         }
         function onPlaybackStateChanged() {

@@ -1,6 +1,7 @@
 #include "BasebandApp.hpp"
 
 #include "apps/RawAppSettings.hpp"
+#include "apps/ZoneGrid.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
 #include "device/Device.hpp"
@@ -176,10 +177,14 @@ DeviceApp::InitializationResult BasebandApp::execute(bool tryReconnect)
             reportedStart = zone.start;
             reportedEnd = zone.end;
         }
-        setDetectionZoneStart(reportedStart);
-        setDetectionZoneEnd(reportedEnd);
+        // On the grid the settings page offers, so that the page shows what
+        // is stored and the next execute starts from the user's choice.
+        const ZoneGrid::Zone used
+            = ZoneGrid::of(*this).zone(reportedStart, reportedEnd, detectionZoneStart(), detectionZoneEnd());
+        setDetectionZoneStart(used.start);
+        setDetectionZoneEnd(used.end);
         QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
-        RawAppSettings::storeZone(settings, appName(), double(reportedStart), double(reportedEnd));
+        RawAppSettings::storeZone(settings, appName(), used.start, used.end);
         settings.sync();
         m_deviceTimer->start();
     } else {

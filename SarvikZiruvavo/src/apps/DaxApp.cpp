@@ -3,6 +3,7 @@
 #include "apps/ChipFrameConverter.hpp"
 #include "apps/RawAppSettings.hpp"
 #include "apps/RecordingParameterFile.hpp"
+#include "apps/ZoneGrid.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
 #include "device/Device.hpp"
@@ -216,10 +217,18 @@ DeviceApp::InitializationResult DaxApp::execute(bool tryReconnect)
             reportedStart = zone.start;
             reportedEnd = zone.end;
         }
-        setDetectionZoneStart(reportedStart);
-        setDetectionZoneEnd(reportedEnd);
+        // On the grid the settings page offers, so that the page shows what
+        // is stored and the next execute starts from the user's choice.
+        const ZoneGrid::Zone used
+            = ZoneGrid::of(*this).zone(reportedStart, reportedEnd, detectionZoneStart(), detectionZoneEnd());
+        setDetectionZoneStart(used.start);
+        setDetectionZoneEnd(used.end);
         QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
-        RawAppSettings::storeZone(settings, appName(), double(reportedStart), double(reportedEnd));
+        // A recording's zone is what it was recorded with, no choice of the
+        // user's for the module, whose stored zone (under the same keys) it
+        // must not replace.
+        if (!m_device->isPlaybackDevice())
+            RawAppSettings::storeZone(settings, appName(), used.start, used.end);
         settings.setValue(appName() + QStringLiteral("/BasebandDownConversion"), m_downConversion);
         settings.sync();
         m_deviceTimer->start();

@@ -1,5 +1,6 @@
 #include "PresenceApp.hpp"
 
+#include "apps/ZoneGrid.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "device/Device.hpp"
 
@@ -598,14 +599,26 @@ DeviceApp::InitializationResult PresenceApp::execute(bool tryReconnect)
 
     if (ok) {
         reportExecuted(true);
-        setDetectionZoneStart(zoneStart);
-        setDetectionZoneEnd(zoneEnd);
-        QSettings settings(m_device->settingsFileName(), QSettings::IniFormat);
-        settings.setValue(settingsKey("/DetectionZoneStart"), m_detectionZoneStart);
-        settings.setValue(settingsKey("/DetectionZoneEnd"), m_detectionZoneEnd);
-        settings.sync();
-        if (!m_device->isPlaybackDevice())
+        if (m_device->isPlaybackDevice()) {
+            // The span the recording covers, for its charts. It is no choice
+            // of the user's for the module, whose stored zone (under the
+            // same keys) it must not replace.
+            setDetectionZoneStart(zoneStart);
+            setDetectionZoneEnd(zoneEnd);
+        } else {
+            // The zone the module uses, as the settings page offers it: a
+            // module that took the end as sent reports it half an increment
+            // below the user's choice, which must not become the next one.
+            const ZoneGrid::Zone zone
+                = ZoneGrid::of(*this).zone(zoneStart, zoneEnd, m_detectionZoneStart, m_detectionZoneEnd);
+            setDetectionZoneStart(zone.start);
+            setDetectionZoneEnd(zone.end);
+            QSettings settings(m_device->settingsFileName(), QSettings::IniFormat);
+            settings.setValue(settingsKey("/DetectionZoneStart"), m_detectionZoneStart);
+            settings.setValue(settingsKey("/DetectionZoneEnd"), m_detectionZoneEnd);
+            settings.sync();
             m_deviceTimer->start();
+        }
     } else {
         // The time-out keeps the connection state current while the user
         // tries again.

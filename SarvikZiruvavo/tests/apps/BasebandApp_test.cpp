@@ -182,6 +182,7 @@ struct ZoneCase {
     const char* name;
     double start, end; // asked for
     float sentStart, sentEnd;
+    double keptStart, keptEnd; // the module's zone, as the settings page shows it
 };
 
 void PrintTo(const ZoneCase& c, std::ostream* os)
@@ -194,7 +195,8 @@ protected:
     Sandbox sandbox;
 };
 
-// The module (0.3 to 7.5 m, step 0.1) keeps the zone it is given.
+// The module (0.3 to 7.5 m, step 0.1) keeps the zone it is given on its
+// grid; the application keeps that zone, the end where the user put it.
 TEST_P(BasebandAppZoneTest, ExecuteSendsTheZoneWithinTheLimits)
 {
     const ZoneCase& c = GetParam();
@@ -207,17 +209,18 @@ TEST_P(BasebandAppZoneTest, ExecuteSendsTheZoneWithinTheLimits)
     ASSERT_EQ(1, sent.size());
     EXPECT_FLOAT_EQ(c.sentStart, sent.at(0).zoneStart);
     EXPECT_FLOAT_EQ(c.sentEnd, sent.at(0).zoneEnd);
-    EXPECT_FLOAT_EQ(c.sentStart, float(app.detectionZoneStart()));
-    EXPECT_FLOAT_EQ(c.sentEnd, float(app.detectionZoneEnd()));
+    EXPECT_EQ(c.keptStart, app.detectionZoneStart());
+    EXPECT_EQ(c.keptEnd, app.detectionZoneEnd());
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, BasebandAppZoneTest,
     ::testing::Values(
         // The end is lowered by half the increment.
-        ZoneCase { "Within", 1.0, 3.0, 1.0f, 2.95f }, ZoneCase { "StartBelowMinimum", 0.1, 3.0, 0.3f, 2.95f },
-        ZoneCase { "EndAboveMaximum", 1.0, 9.0, 1.0f, 7.5f },
+        ZoneCase { "Within", 1.0, 3.0, 1.0f, 2.95f, 1.0, 3.0 },
+        ZoneCase { "StartBelowMinimum", 0.1, 3.0, 0.3f, 2.95f, 0.3, 3.0 },
+        ZoneCase { "EndAboveMaximum", 1.0, 9.0, 1.0f, 7.5f, 1.0, 7.5 },
         // Shorter than 0.2 m: widened from its start.
-        ZoneCase { "TooShort", 2.0, 2.1, 2.0f, 2.2f }),
+        ZoneCase { "TooShort", 2.0, 2.1, 2.0f, 2.2f, 2.0, 2.2 }),
     [](const ::testing::TestParamInfo<ZoneCase>& param) { return std::string(param.param.name); });
 
 TEST(BasebandApp, ExecuteConfiguresTheBasebandProfileAndKeepsTheZoneTheModuleReports)
@@ -227,7 +230,7 @@ TEST(BasebandApp, ExecuteConfiguresTheBasebandProfileAndKeepsTheZoneTheModuleRep
     BasebandApp& app = *fixture.app();
     app.setDetectionZoneStart(1.0);
     app.setDetectionZoneEnd(3.0);
-    reportZone(fixture.module(), 1.25f, 2.75f);
+    reportZone(fixture.module(), 1.2f, 2.7f);
     QSignalSpy initializing(&app, &DeviceApp::initializing);
     QSignalSpy initialized(&app, &DeviceApp::initialized);
 
@@ -247,10 +250,10 @@ TEST(BasebandApp, ExecuteConfiguresTheBasebandProfileAndKeepsTheZoneTheModuleRep
     EXPECT_EQ(1, initializing.count());
     ASSERT_EQ(1, initialized.count());
     EXPECT_EQ(int(DeviceApp::InitializationSucceeded), initialized.at(0).at(0).toInt());
-    EXPECT_EQ(1.25, app.detectionZoneStart());
-    EXPECT_EQ(2.75, app.detectionZoneEnd());
-    EXPECT_EQ(1.25, sandbox.stored(QStringLiteral("Baseband/DetectionZoneStart")).toDouble());
-    EXPECT_EQ(2.75, sandbox.stored(QStringLiteral("Baseband/DetectionZoneEnd")).toDouble());
+    EXPECT_EQ(1.2, app.detectionZoneStart());
+    EXPECT_EQ(2.7, app.detectionZoneEnd());
+    EXPECT_EQ(1.2, sandbox.stored(QStringLiteral("Baseband/DetectionZoneStart")).toDouble());
+    EXPECT_EQ(2.7, sandbox.stored(QStringLiteral("Baseband/DetectionZoneEnd")).toDouble());
     ASSERT_NE(nullptr, app.deviceTimer());
     EXPECT_TRUE(app.deviceTimer()->isActive());
 
@@ -268,7 +271,8 @@ TEST(BasebandApp, ExecuteConfiguresTheBasebandProfileAndKeepsTheZoneTheModuleRep
     EXPECT_EQ(1, initialized.count());
 }
 
-// A module that reports a zone that is no number: the zone asked for stays.
+// A module that reports a zone that is no number: the zone the user asked
+// for stays.
 TEST(BasebandApp, ZoneReportedAsNoNumberKeepsTheZoneAskedFor)
 {
     Sandbox sandbox;
@@ -280,8 +284,8 @@ TEST(BasebandApp, ZoneReportedAsNoNumberKeepsTheZoneAskedFor)
         fixture.module(), std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity());
     EXPECT_EQ(DeviceApp::InitializationSucceeded, app.execute());
     EXPECT_EQ(1.0, app.detectionZoneStart());
-    EXPECT_FLOAT_EQ(2.95f, float(app.detectionZoneEnd()));
-    EXPECT_FLOAT_EQ(2.95f, sandbox.stored(QStringLiteral("Baseband/DetectionZoneEnd")).toFloat());
+    EXPECT_EQ(3.0, app.detectionZoneEnd());
+    EXPECT_EQ(3.0, sandbox.stored(QStringLiteral("Baseband/DetectionZoneEnd")).toDouble());
 }
 
 // An execute while the module is being configured fails at once and leaves

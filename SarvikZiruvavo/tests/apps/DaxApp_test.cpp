@@ -176,10 +176,11 @@ TEST(DaxApp, DownConvertedFramesBecomeAmplitudeAndPhasePerBin)
         app.setDetectionZoneStart(0.5);
         app.setDetectionZoneEnd(2.0);
         ASSERT_EQ(DeviceApp::InitializationSucceeded, app.execute());
-        // The chip moved the zone onto its bins: 17 and 46 bins above -0.4 m.
+        // The chip covered the zone with its bins: 17 and 47 bins above
+        // -0.4 m.
         EXPECT_NEAR(-0.4 + 17 * binLength, app.detectionZoneStart(), 1e-6);
-        EXPECT_NEAR(-0.4 + 46 * binLength, app.detectionZoneEnd(), 1e-6);
-        const int bins = 30;
+        EXPECT_NEAR(-0.4 + 47 * binLength, app.detectionZoneEnd(), 1e-6);
+        const int bins = 31;
 
         Frames frames(app);
         ASSERT_TRUE(frames.waitForBaseband());
@@ -320,6 +321,38 @@ TEST(DaxApp, RfFramesPassUnchangedAndDownConversionTakesEffectAtOnce)
 
 // ---- execute ---------------------------------------------------------------------
 
+// Applying the settings page twice leaves the zone on the bins the user put
+// it on, in the application, the settings and the frame area the chip is
+// asked for: the end, sent half a bin low, comes back as the bin it was.
+TEST(DaxApp, ApplyingTwiceKeepsTheZoneTheUserChose)
+{
+    const struct {
+        int startBin, endBin; // above -0.4 m, as the page's slider offers them
+    } table[] = { { 0, 190 }, { 17, 47 }, { 3, 100 } };
+    for (const auto& row : table) {
+        Sandbox sandbox;
+        DaxOverModule fixture;
+        DaxApp& app = *fixture.app();
+        const double start = -0.4 + row.startBin * binLength;
+        const double end = -0.4 + row.endBin * binLength;
+        app.setDetectionZoneStart(start);
+        app.setDetectionZoneEnd(end);
+        for (int apply = 1; apply <= 2; ++apply) {
+            app.loadSettings();
+            app.saveSettings();
+            ASSERT_EQ(DeviceApp::InitializationSucceeded, app.execute()) << row.endBin;
+            EXPECT_NEAR(start, app.detectionZoneStart(), 1e-6) << row.endBin << ", apply " << apply;
+            EXPECT_NEAR(end, app.detectionZoneEnd(), 1e-6) << row.endBin << ", apply " << apply;
+            EXPECT_EQ(
+                app.detectionZoneEnd(), sandbox.stored(QStringLiteral("DAX/DetectionZoneEnd")).toDouble());
+        }
+        const QList<SarvikDeviceConfiguration> sent = fixture.fixture().calls().configurations();
+        ASSERT_EQ(2, sent.size());
+        EXPECT_NEAR(sent.at(0).zoneStart, sent.at(1).zoneStart, 1e-6) << row.endBin;
+        EXPECT_NEAR(sent.at(0).zoneEnd, sent.at(1).zoneEnd, 1e-6) << row.endBin;
+    }
+}
+
 TEST(DaxApp, ExecuteSendsTheChipSettingsAndKeepsTheZoneTheChipConfirms)
 {
     Sandbox sandbox;
@@ -344,10 +377,10 @@ TEST(DaxApp, ExecuteSendsTheChipSettingsAndKeepsTheZoneTheChipConfirms)
     ASSERT_EQ(1, initialized.count());
     EXPECT_EQ(int(DeviceApp::InitializationSucceeded), initialized.at(0).at(0).toInt());
 
-    // The chip moved the end onto its bin: 46 bins above -0.4 m.
-    const float confirmedEnd = float(-0.4 + 46 * binLength);
-    EXPECT_FLOAT_EQ(confirmedEnd, float(app.detectionZoneEnd()));
-    EXPECT_FLOAT_EQ(confirmedEnd, sandbox.stored(QStringLiteral("DAX/DetectionZoneEnd")).toFloat());
+    // The chip covered the end with its bin: 47 bins above -0.4 m.
+    const double confirmedEnd = -0.4 + 47 * binLength;
+    EXPECT_NEAR(confirmedEnd, app.detectionZoneEnd(), 1e-6);
+    EXPECT_NEAR(confirmedEnd, sandbox.stored(QStringLiteral("DAX/DetectionZoneEnd")).toDouble(), 1e-6);
     EXPECT_FLOAT_EQ(-0.4f, sandbox.stored(QStringLiteral("DAX/DetectionZoneStart")).toFloat());
     EXPECT_EQ(1, sandbox.stored(QStringLiteral("DAX/BasebandDownConversion")).toInt());
     EXPECT_TRUE(app.deviceTimer()->isActive());
@@ -572,8 +605,8 @@ TEST(DaxApp, RecordingDirectoryHoldsTheParameterFile)
     const std::unique_ptr<RecordingParameterFile> file = RecordingParameterFile::open(directory);
     ASSERT_NE(nullptr, file);
     EXPECT_EQ(1, file->downConversion());
-    EXPECT_FLOAT_EQ(float(-0.4 + 17 * binLength), float(file->detectionZoneStart()));
-    EXPECT_FLOAT_EQ(float(-0.4 + 46 * binLength), float(file->detectionZoneEnd()));
+    EXPECT_NEAR(-0.4 + 17 * binLength, file->detectionZoneStart(), 1e-6);
+    EXPECT_NEAR(-0.4 + 47 * binLength, file->detectionZoneEnd(), 1e-6);
     EXPECT_DOUBLE_EQ(binLength, file->detectionZoneStep());
     EXPECT_EQ(app.detectionZoneStart(), file->detectionZoneStart());
 
@@ -624,19 +657,24 @@ TEST(DaxApp, PlaybackOfARecordingUsesItsParameterFile)
     ASSERT_EQ(1, apps.size());
     DaxApp& app = *apps.front();
     EXPECT_NEAR(-0.4 + 17 * binLength, app.detectionZoneMin(), 1e-6);
-    EXPECT_NEAR(-0.4 + 46 * binLength, app.detectionZoneMax(), 1e-6);
+    EXPECT_NEAR(-0.4 + 47 * binLength, app.detectionZoneMax(), 1e-6);
     EXPECT_DOUBLE_EQ(binLength, app.binLength());
     EXPECT_EQ(1, app.downConversion());
 
     device.setBasebandScale(Device::LinearBasebandScale);
     device.setDeviceAppActivatedAt(0, true);
     Frames frames(app);
+    // The module's zone, chosen since, stays stored.
+    sandbox.store(QStringLiteral("DAX/DetectionZoneStart"), 1.0);
+    sandbox.store(QStringLiteral("DAX/DetectionZoneEnd"), 3.0);
     ASSERT_EQ(DeviceApp::InitializationSucceeded, app.execute());
+    EXPECT_EQ(1.0, sandbox.stored(QStringLiteral("DAX/DetectionZoneStart")).toDouble());
+    EXPECT_EQ(3.0, sandbox.stored(QStringLiteral("DAX/DetectionZoneEnd")).toDouble());
     ASSERT_TRUE(frames.waitForBaseband());
     const QList<qreal> amplitudes = frames.amplitudes(0);
-    ASSERT_EQ(30, amplitudes.size());
-    for (int k = 0; k < 30; ++k)
-        EXPECT_DOUBLE_EQ(std::hypot(k + 1.0, 30.0 + k + 1.0), amplitudes.at(k)) << k;
+    ASSERT_EQ(31, amplitudes.size());
+    for (int k = 0; k < 31; ++k)
+        EXPECT_DOUBLE_EQ(std::hypot(k + 1.0, 31.0 + k + 1.0), amplitudes.at(k)) << k;
     EXPECT_NEAR(-0.4 + 17 * binLength, frames.baseband.at(0).at(2).toDouble(), 1e-6);
 }
 

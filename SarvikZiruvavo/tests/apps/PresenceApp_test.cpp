@@ -26,7 +26,9 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -337,6 +339,30 @@ TEST(PresencePlaybackTest, PlaybackNeverStartsTheTimer)
     EXPECT_NE(uint(PresenceApp::NoConnectionState), app->state());
 }
 
+// A recording's presence page takes the span the recording covers for its
+// charts; the module's zone, stored under the same keys, stays the user's.
+TEST(PresencePlaybackTest, ApplyOnARecordingKeepsTheModulesStoredZone)
+{
+    AppSettings settings;
+    settings.store({ { QStringLiteral("Presence/DetectionZoneStart"), 1.2 },
+        { QStringLiteral("Presence/DetectionZoneEnd"), 6.1 } });
+    RecordedSession session(simmodule::personality("osprey"), Sarvik::PresenceSingleDataType, 20);
+    ASSERT_FALSE(session.metaFile().isEmpty());
+    DeviceOverRecording playback(session.metaFile());
+    QQmlListProperty<DeviceApp> apps = playback.device()->deviceApps();
+    ASSERT_EQ(1, apps.count(&apps));
+    auto* app = qobject_cast<PresenceApp*>(apps.at(&apps, 0));
+    ASSERT_NE(nullptr, app);
+    // The settings page: load, Apply (save, execute).
+    app->loadSettings();
+    app->saveSettings();
+    EXPECT_EQ(DeviceApp::InitializationSucceeded, app->execute());
+    EXPECT_EQ(double(0.2f), app->detectionZoneStart());
+    EXPECT_EQ(double(7.9f), app->detectionZoneEnd());
+    EXPECT_FLOAT_EQ(1.2f, settings.stored(QStringLiteral("Presence/DetectionZoneStart")).toFloat());
+    EXPECT_FLOAT_EQ(6.1f, settings.stored(QStringLiteral("Presence/DetectionZoneEnd")).toFloat());
+}
+
 // ---- Configuration -----------------------------------------------------------
 
 TEST_F(PresenceAppTest, ExecuteResultsAndTheirSignals)
@@ -378,13 +404,14 @@ TEST_F(PresenceAppTest, ExecuteResultsAndTheirSignals)
         EXPECT_EQ(ok ? 1 : 0, log.messages().count(QStringLiteral("Presence app executed successfully.")));
         EXPECT_EQ(ok ? 0 : 1, log.messages().count(QStringLiteral("ERROR: Presence app execute failed!")));
         EXPECT_EQ(ok, a.deviceTimer()->isActive()) << row.what;
-        // The zone the module took is kept and stored; a failure keeps the
-        // user's, and stores nothing.
+        // The zone the module took is kept and stored (the module's grid
+        // point, the end the user chose); a failure keeps the user's, and
+        // stores nothing.
         EXPECT_EQ(1.0, a.detectionZoneStart()) << row.what;
-        EXPECT_EQ(ok ? double(2.95f) : 3.0, a.detectionZoneEnd()) << row.what;
+        EXPECT_EQ(3.0, a.detectionZoneEnd()) << row.what;
         const QVariant stored = module.settings.stored(QStringLiteral("Presence/DetectionZoneEnd"));
         EXPECT_EQ(ok, stored.isValid()) << row.what;
-        EXPECT_EQ(ok ? double(2.95f) : 0.0, stored.toDouble()) << row.what;
+        EXPECT_EQ(ok ? 3.0 : 0.0, stored.toDouble()) << row.what;
     }
 }
 
@@ -453,6 +480,53 @@ TEST_F(PresenceAppTest, ZoneIsBoundedToTheModulesLimitsAndLoweredByHalfAStep)
         ASSERT_EQ(1, sent.size());
         EXPECT_EQ(row.sentStart, sent.at(0).zoneStart) << row.start << " to " << row.end;
         EXPECT_EQ(row.sentEnd, sent.at(0).zoneEnd) << row.start << " to " << row.end;
+    }
+}
+
+// Applying the settings page twice leaves the zone where the user put it, in
+// the application, in the settings file and in what the module is sent: with
+// a module that keeps its zone on its own grid, and with one that takes the
+// end as sent, half an increment below the user's choice (0.3 to 7.5 m in
+// steps of 0.1 both; the issue was 7.5 m becoming 7.45, then 7.35 m).
+TEST(PresenceZoneTest, ApplyingTwiceKeepsTheZoneTheUserChose)
+{
+    const struct {
+        const char* module;
+        bool onGrid;
+        double start; // the user's choice, on the page's grid
+        double end;
+    } table[] = {
+        { "on its grid", true, 0.3, 7.5 },
+        { "as sent", false, 0.3, 7.5 },
+        { "on its grid", true, 1.2, 4.4 },
+        { "as sent", false, 1.2, 4.4 },
+    };
+    for (const auto& row : table) {
+        simmodule::Personality osprey = simmodule::personality("osprey");
+        osprey.zone_on_grid = row.onGrid;
+        AppOverModule<PresenceApp> module(osprey, SarvikDeviceInfo::OspreyDevice, presenceBit);
+        PresenceApp& app = *module.app;
+        app.initialize();
+        const std::string what = std::string(row.module) + ", " + std::to_string(row.end);
+        // What the page's slider hands over: the grid of the module's limits.
+        app.setDetectionZoneStart(app.detectionZoneMin() + std::round((row.start - 0.3) / 0.1) * 0.1);
+        app.setDetectionZoneEnd(app.detectionZoneMin() + std::round((row.end - 0.3) / 0.1) * 0.1);
+        for (int apply = 1; apply <= 2; ++apply) {
+            app.loadSettings();
+            app.saveSettings();
+            ASSERT_EQ(DeviceApp::InitializationSucceeded, app.execute()) << what;
+            EXPECT_EQ(row.start, app.detectionZoneStart()) << what << ", apply " << apply;
+            EXPECT_EQ(row.end, app.detectionZoneEnd()) << what << ", apply " << apply;
+            EXPECT_EQ(
+                row.start, module.settings.stored(QStringLiteral("Presence/DetectionZoneStart")).toDouble())
+                << what << ", apply " << apply;
+            EXPECT_EQ(row.end, module.settings.stored(QStringLiteral("Presence/DetectionZoneEnd")).toDouble())
+                << what << ", apply " << apply;
+        }
+        const QList<SarvikDeviceConfiguration> sent = module.calls().configurations();
+        ASSERT_EQ(2, sent.size()) << what;
+        EXPECT_EQ(sent.at(0).zoneStart, sent.at(1).zoneStart) << what;
+        EXPECT_EQ(sent.at(0).zoneEnd, sent.at(1).zoneEnd) << what;
     }
 }
 
@@ -716,14 +790,13 @@ TEST_F(PresenceAppTest, RecordingStartsEachTypeWithItsOptionsAndTheLibraryWrites
     ASSERT_TRUE(lines[7].startsWith(QStringLiteral("# Time: ")));
     lines[7] = QStringLiteral("# Time: <masked>");
     const Device& device = osprey.device();
-    EXPECT_EQ(
-        (QStringList { "# Log header", "#-------------------------------------", "# Application: Presence",
-            QStringLiteral("# Log description: K\u00fcche"),
-            "# Device: " + device.deviceName() + ", " + device.deviceInfo(),
-            "# FW Version: " + device.deviceFWVersion(), "# SW Version: 2.7.3", "# Time: <masked>", "#",
-            "# Module settings", "#-------------------------------------",
-            // The zone the module took.
-            "# Detection zone: 1 to 2.95", "# Sensitivity: 5", "#-------------------------------------" }),
+    EXPECT_EQ((QStringList { "# Log header", "#-------------------------------------",
+                  "# Application: Presence", QStringLiteral("# Log description: K\u00fcche"),
+                  "# Device: " + device.deviceName() + ", " + device.deviceInfo(),
+                  "# FW Version: " + device.deviceFWVersion(), "# SW Version: 2.7.3", "# Time: <masked>", "#",
+                  "# Module settings", "#-------------------------------------",
+                  // The zone the module took.
+                  "# Detection zone: 1 to 3", "# Sensitivity: 5", "#-------------------------------------" }),
         lines);
     EXPECT_TRUE(text.contains("K\xfc"
                               "che"));

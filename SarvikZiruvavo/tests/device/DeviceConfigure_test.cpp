@@ -92,7 +92,7 @@ TEST_F(DeviceConfigureTest, ApplicationDeactivatedWhileItsConfigureWaitsGoesAfte
     QPointer<FakeDeviceApp> guard(app);
     bool returnedToApplication = false;
     app->onExecute = [&](FakeDeviceApp& self) {
-        SarvikDeviceConfiguration config = presenceConfiguration(0.75f, 2.5f);
+        SarvikDeviceConfiguration config = presenceConfiguration(0.7f, 2.5f);
         config.zoneStartResult = &self.reportedZoneStart;
         config.zoneEndResult = &self.reportedZoneEnd;
         // The module vanishes while the application waits: the device list
@@ -110,7 +110,7 @@ TEST_F(DeviceConfigureTest, ApplicationDeactivatedWhileItsConfigureWaitsGoesAfte
     EXPECT_EQ(DeviceApp::InitializationSucceeded, app->execute());
     EXPECT_TRUE(returnedToApplication);
     ASSERT_FALSE(guard.isNull()) << "deleted under the loop";
-    EXPECT_EQ(0.75f, app->reportedZoneStart);
+    EXPECT_EQ(0.7f, app->reportedZoneStart);
     EXPECT_EQ(2.5f, app->reportedZoneEnd);
     EXPECT_TRUE(FakeAppFactory::applicationsOf(device).isEmpty());
     runDeferredDeletes();
@@ -123,11 +123,11 @@ TEST_F(DeviceConfigureTest, DeviceDeletedLaterWhileConfigureWaitsGoesAfterIt)
     QMetaObject::invokeMethod(
         device, [&] { device->deleteLater(); }, Qt::QueuedConnection);
     float start = 0.0f;
-    SarvikDeviceConfiguration config = presenceConfiguration(1.25f, 3.0f);
+    SarvikDeviceConfiguration config = presenceConfiguration(1.2f, 3.0f);
     config.zoneStartResult = &start;
     EXPECT_TRUE(device->configure(config));
     ASSERT_FALSE(device.isNull());
-    EXPECT_EQ(1.25f, start);
+    EXPECT_EQ(1.2f, start);
     runDeferredDeletes();
     EXPECT_TRUE(device.isNull());
 }

@@ -4,8 +4,13 @@
 // recording is started and stopped, and its session folder holds the
 // recording's index and data. Then the user opens that recording in the
 // playback entry, and the presence page shows the recorded values again.
-// A screenshot of each page is compared with its reference.
+// Between the two, the user applies the settings once more: the detection
+// zone stays where it was, in the settings file, on the settings page and
+// on the presence page. A screenshot of each page is compared with its
+// reference.
 #include "EndToEnd.hpp"
+
+#include "core/ApplicationProperties.hpp"
 
 #include "simmodule/Personality.hpp"
 #include "simmodule/SimModule.hpp"
@@ -13,9 +18,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QQmlApplicationEngine>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <cmath>
 #include <cstdio>
 
 #include <memory>
@@ -87,6 +94,76 @@ void waitForLiveValues(EndToEnd& e2e)
     QTest::qWait(4000);
 }
 
+struct Zone {
+    double start = 0.0;
+    double end = 0.0;
+};
+
+QString zoneText(const Zone& zone)
+{
+    return QStringLiteral("%1 to %2 m").arg(zone.start, 0, 'g', 17).arg(zone.end, 0, 'g', 17);
+}
+
+// Within what the page can show and what single precision keeps of a stored
+// value: the page rounds to the centimetre, the settings hold the metre to
+// the micrometre.
+bool sameZone(const Zone& a, const Zone& b)
+{
+    return std::abs(a.start - b.start) < 1e-6 && std::abs(a.end - b.end) < 1e-6;
+}
+
+Zone storedZone()
+{
+    QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
+    return { settings.value(QStringLiteral("Presence/DetectionZoneStart")).toDouble(),
+        settings.value(QStringLiteral("Presence/DetectionZoneEnd")).toDouble() };
+}
+
+// The zone of the presence page (its distance chart's axis).
+Zone pageZone(QQuickItem* page)
+{
+    return { page->property("zoneStart").toDouble(), page->property("zoneEnd").toDouble() };
+}
+
+// The zone the settings page's range slider shows, opened from the presence
+// page; the settings page stays open.
+Zone settingsPageZone(EndToEnd& e2e)
+{
+    e2e.click(e2e.find(QStringLiteral("settingsButton"), e2e.currentPage()));
+    e2e.waitForStack();
+    QQuickItem* slider = e2e.find(QStringLiteral("zoneSlider"), e2e.currentPage());
+    const auto handle = [&](const char* name) {
+        QObject* node = slider->property(name).value<QObject*>();
+        return node ? node->property("value").toDouble() : std::nan("");
+    };
+    return { handle("first"), handle("second") };
+}
+
+// The zone shows as it is stored, on both pages; ends on the settings page.
+Zone checkZoneShownAsStored(EndToEnd& e2e, const QString& when)
+{
+    const Zone stored = storedZone();
+    const Zone onPage = pageZone(e2e.currentPage());
+    if (!sameZone(stored, onPage))
+        e2e.fail(QStringLiteral("after %1 the presence page shows the zone %2, the settings file holds %3")
+                     .arg(when, zoneText(onPage), zoneText(stored)));
+    const Zone onSlider = settingsPageZone(e2e);
+    if (!sameZone(stored, onSlider))
+        e2e.fail(QStringLiteral("after %1 the settings page shows the zone %2, the settings file holds %3")
+                     .arg(when, zoneText(onSlider), zoneText(stored)));
+    return stored;
+}
+
+// Apply on the open settings page, back to the live presence page.
+void applyAgain(EndToEnd& e2e)
+{
+    e2e.click(e2e.find(QStringLiteral("applyButton"), e2e.currentPage()));
+    e2e.waitFor(
+        [&] { return e2e.currentPage()->property("helpTitle").toString() == "Presence detailed view"; },
+        QStringLiteral("the presence page again"), 30000);
+    e2e.waitForStack();
+}
+
 } // namespace
 
 namespace {
@@ -126,6 +203,19 @@ void startTestDriver(QQmlApplicationEngine& engine)
             waitForLiveValues(*e2e);
             e2e->compareScreenshot(QStringLiteral("e2e_presence_live"), liveTolerance);
             holdForMeasurement("live");
+
+            // -- Apply once more, and again: the zone stays where it is
+            const Zone applied = checkZoneShownAsStored(*e2e, QStringLiteral("the first Apply"));
+            for (int again = 2; again <= 3; ++again) {
+                applyAgain(*e2e);
+                const Zone now = checkZoneShownAsStored(*e2e, QStringLiteral("Apply %1").arg(again));
+                if (!sameZone(applied, now))
+                    e2e->fail(QStringLiteral("Apply %1 moved the zone from %2 to %3")
+                                  .arg(again)
+                                  .arg(zoneText(applied), zoneText(now)));
+            }
+            applyAgain(*e2e);
+            waitForLiveValues(*e2e);
 
             QObject* app = activeApp(*e2e);
             const QString logPath = app->property("logPath").toString();

@@ -5,6 +5,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
 import "qrc:/qml"
+import "qrc:/js/charts.js" as Charts
 
 ShellTestCase {
     id: testCase
@@ -138,6 +139,39 @@ ShellTestCase {
         feedSteadily(chart, 90000, 100000, function (t) { return t % 37; });
         // 4 ms columns of an assumed 1000 px over the last 4 s.
         verify(chart.points.length >= 999 && chart.points.length <= 1002, "entries: " + chart.points.length);
+    }
+
+    // A breathing pattern, as a respiration module sends it 20 times a second
+    // into the page's 5 s chart: every change is its own entry, and the line
+    // goes through each value (only a value that stays the same collapses).
+    function test_breathingPatternKeepsEveryChange() {
+        var now = 100000;
+        var chart = createTemporaryObject(timeChartComponent, stage, { "frozenNow": now, "history": 5000,
+                                                                       "min": -5, "max": 5 });
+        var sent = [];
+        for (var t = now - 5000 + 50; t <= now; t += 50) {
+            var value = 1.5 * Math.sin(2 * Math.PI * t / 1000 * 13 / 60);
+            chart.addPoint({ "x": t, "y": value }, 0);
+            sent.push({ "x": t, "y": value });
+        }
+        compare(chart.points.length, sent.length, "an entry per value");
+        for (var i = 0; i < sent.length; ++i)
+            fuzzyCompare(chart.points[i].y / chart.points[i].count, sent[i].y, 1e-12, "value " + i);
+        chart.requestPaint();
+        waitForNewPicture(chart);
+        var image = grabImage(chart.plotArea);
+        var v = chart.view();
+        // Each value's pixel column holds the line near the value's height.
+        for (var k = 2; k < sent.length - 2; ++k) {
+            var x = Math.round(Charts.mapX(v, sent[k].x));
+            var y = Math.round(Charts.mapY(v, sent[k].y));
+            var found = false;
+            for (var dy = -3; dy <= 3 && !found; ++dy) {
+                var c = image.pixel(x, y + dy);
+                found = c.r > 0.8 && c.g > 0.8 && c.b > 0.8;
+            }
+            verify(found, "no line at value " + k + " (" + x + ", " + y + ")");
+        }
     }
 
     function test_resetEmptiesBothSeries() {

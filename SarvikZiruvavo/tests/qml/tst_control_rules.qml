@@ -4,6 +4,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import "qrc:/js/settings.js" as Settings
 import "qrc:/js/controls.js" as Controls
+import "qrc:/js/widgets.js" as Widgets
 
 TestCase {
     name: "ControlRules"
@@ -161,6 +162,17 @@ TestCase {
         fuzzyCompare(zone[1], data.result[1], 1e-9);
         compare(Settings.defaultZone(0.4, 5, 4.6), [0.4, 5]);
         compare(Settings.defaultZone(0.5, 2.5, 0.7), [0.5, 1.2]);
+    }
+    // The raw-chip module's default zone (from -0.4 m, at most 9.8 m long, in
+    // steps of 0.0514 m that 9.8 m is no whole number of): both ends on a
+    // step, as the slider can show and the module keeps them, the start where
+    // the settings put it.
+    function test_zoneValuesOnTheStepsOfTheModule() {
+        var step = 0.05144032835;
+        var zone = Settings.zoneValues(-0.4, 9.4, -0.4, 30, step, 0.2, 9.8);
+        fuzzyCompare(zone[0], -0.4, 1e-9);
+        fuzzyCompare((zone[1] + 0.4) / step, 190, 1e-6);
+        compare(Widgets.sliderLabel(zone[0], 2, "m"), "-0.40 m");
     }
 
     function test_choices() {

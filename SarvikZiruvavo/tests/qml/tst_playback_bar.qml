@@ -9,8 +9,8 @@ ShellTestCase {
     name: "PlaybackBar"
 
     // A recording of 1 h 2 min 3 s open in the playback device, its
-    // application page shown.
-    function openRecording(properties) {
+    // application page shown (a stand-in page, or the one at pageUrl).
+    function openRecording(properties, pageUrl) {
         var values = { "mockSupportedApps": 0x10, "mockDeviceTypeId": 6, "deviceType": "Playback",
                        "playbackDuration": 3723000, "playbackPosition": 61000, "playbackState": 1,
                        "playbackLoopModeEnabled": true, "playbackMetaString": "Started: 2024-01-01T00:00:00\n",
@@ -22,7 +22,7 @@ ShellTestCase {
         deviceManager.setDeviceActivatedAt(1, true);
         devices[1].setDeviceAppActivatedAt(0, true);
         pageStack().push("qrc:///qml/AppMenu.qml", {}, StackView.Immediate);
-        pageStack().push(Qt.resolvedUrl("stubs/ChartPage.qml"), {}, StackView.Immediate);
+        pageStack().push(pageUrl || Qt.resolvedUrl("stubs/ChartPage.qml"), {}, StackView.Immediate);
         var loader = part("playbackBar");
         tryVerify(function () { return loader.status === Loader.Ready && loader.visible; }, 5000, "no playback bar");
         var device = devices[1];
@@ -116,6 +116,48 @@ ShellTestCase {
         opened.device.mockAdvancePlayback(3723400);
         tryCompare(opened.device, "playbackState", 0, 5000, "stopped");
         compare(writes(opened.device, "playbackPosition"), [3723000], "parked at the end");
+    }
+
+    // A recording that ended without looping keeps its last picture on the
+    // charts, the position parked at its end, until the user plays again.
+    function test_endOfARecordingKeepsTheLastPicture() {
+        var opened = openRecording({ "playbackLoopModeEnabled": false }, "qrc:///qml/PresenceApp.qml");
+        var app = opened.device.activeDeviceApp;
+        var chart = part("distanceChart", currentPage());
+        app.state = 1; // presence
+        for (var i = 0; i < 5; ++i) {
+            app.mockTimestamp = Date.now() - 5000 + 1000 * i;
+            app.objectDistance = 1 + 0.1 * i;
+        }
+        var drawn = chart.points.length;
+        verify(drawn > 0, "nothing drawn");
+        opened.device.mockAdvancePlayback(3723400);
+        tryCompare(opened.device, "playbackState", 0, 5000, "stopped");
+        compare(writes(opened.device, "playbackPosition"), [3723000], "parked at the end");
+        compare(chart.points.length, drawn, "the last picture stays");
+        expand(opened.bar);
+        clickItem(part("playButton", opened.bar));
+        compare(opened.device.playbackState, 1);
+        compare(chart.points.length, 0, "playing again starts anew");
+    }
+
+    // So does the movement window of a respiration recording.
+    function test_endOfARecordingKeepsTheMovementWindowsPicture() {
+        var opened = openRecording({ "mockSupportedApps": 0x20, "playbackLoopModeEnabled": false },
+                                   "qrc:///qml/AdultRespirationApp.qml");
+        var page = currentPage();
+        var window = page.movementWindow;
+        verify(window, "no movement window");
+        page.options.toggleWindow("movement");
+        var app = opened.device.activeDeviceApp;
+        app.state = 1; // movement
+        app.mockMovement(1, 2, [10, 20], [30, 40]);
+        var bars = part("movementBars", window.contentItem);
+        tryVerify(function () { return bars.slowChart.points.length === 2; });
+        opened.device.mockAdvancePlayback(3723400);
+        tryCompare(opened.device, "playbackState", 0, 5000, "stopped");
+        compare(bars.slowChart.points.length, 2, "the last picture stays");
+        window.visible = false;
     }
 
     function test_endOfALoopingRecordingGoesOn() {

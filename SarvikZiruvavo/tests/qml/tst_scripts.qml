@@ -266,6 +266,28 @@ TestCase {
         fuzzyCompare(range[1], data.result[1], 1e-9, "second");
     }
 
+    // A length limit that is no whole number of steps (a raw-chip module:
+    // steps of 0.0514 m from -0.4 m, zones 0.2 to 9.8 m long): a handle that
+    // is pushed or pulled along stays on a step, the length within its limits.
+    function test_constrainRangeKeepsPushedAndPulledHandlesOnTheSteps_data() {
+        var step = 0.05144032835;
+        function at(k) { return -0.4 + k * step; }
+        return [
+            { tag: "first pulls second", first: at(0), second: at(191), moved: "first", result: [0, 190] },
+            { tag: "second pulls first", first: at(0), second: at(191), moved: "second", result: [1, 191] },
+            { tag: "first pushes second", first: at(10), second: at(11), moved: "first", result: [10, 14] },
+            { tag: "second pushes first", first: at(10), second: at(11), moved: "second", result: [7, 11] },
+            { tag: "pushed against the start", first: at(0), second: at(1), moved: "second", result: [0, 4] }
+        ];
+    }
+    function test_constrainRangeKeepsPushedAndPulledHandlesOnTheSteps(data) {
+        var step = 0.05144032835;
+        var range = Widgets.constrainRange(data.first, data.second, data.moved, -0.4, 30, step, 0.2, 9.8);
+        fuzzyCompare((range[0] + 0.4) / step, data.result[0], 1e-6, "first, in steps");
+        fuzzyCompare((range[1] + 0.4) / step, data.result[1], 1e-6, "second, in steps");
+        verify(range[1] - range[0] >= 0.2 - 1e-9 && range[1] - range[0] <= 9.8 + 1e-9, "length " + (range[1] - range[0]));
+    }
+
     function test_constrainRangePullsAlongPastTheMaximumLength() {
         var range = Widgets.constrainRange(1, 5, "second", 0, 5, 0.5, 0.5, 3);
         compare(range, [2, 5]);

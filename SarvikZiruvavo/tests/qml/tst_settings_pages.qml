@@ -451,6 +451,25 @@ ShellTestCase {
         compare(widget("presenceHistorySlider", page).value, 120);
     }
 
+    // The zone a recording's page shows is the stored one as it is, also off
+    // the grid the recording's device offers (steps of 0.0514 m from its
+    // zone span, where the module's were 0.1 m), and Apply stores it back
+    // unchanged.
+    function test_recordingShowsTheStoredZoneAsItIs() {
+        var playback = { "mockDeviceTypeId": 6, "mockSupportedApps": 0x10, "deviceType": "Playback",
+                         "playbackDataTypes": 0x1 | 0x80 | 0x1000 | 0x2000 };
+        var opened = openSettings({ "device": playback,
+                                    "appProps": { "detectionZoneMin": 0.3, "detectionZoneMax": 7.5,
+                                                  "detectionZoneMaxLength": 7.2, "detectionZoneIncrement": 0.0514 },
+                                    "stored": { "detectionZoneStart": 1.2, "detectionZoneEnd": 6.1 } });
+        var slider = widget("zoneSlider", opened.page);
+        fuzzyCompare(slider.first.value, 1.2, 1e-9);
+        fuzzyCompare(slider.second.value, 6.1, 1e-9);
+        opened.page.apply();
+        fuzzyCompare(lastSaved(opened.app).detectionZoneStart, 1.2, 1e-9);
+        fuzzyCompare(lastSaved(opened.app).detectionZoneEnd, 6.1, 1e-9);
+    }
+
     function test_rawChipRecordingResetsTheFrameOnly() {
         var playback = { "mockDeviceTypeId": 6, "mockSupportedApps": 0x100, "deviceType": "Playback",
                          "playbackDataTypes": 0x400 };

@@ -42,7 +42,8 @@ struct Options {
     uint16_t port = 0;
     std::string personality = "presence";
     Identity identity;
-    double rate_hz = 10.0;
+    // Nothing: the personality's own pace, or 10.
+    std::optional<double> rate_hz;
     bool verbose = false;
 };
 
@@ -66,7 +67,8 @@ void print_usage(std::ostream& out)
     for (const std::string& name : simmodule::frame_pattern_names())
         out << ' ' << name;
     out << " (default target)\n"
-           "  --rate HZ           data packets per second of each stream (default 10)\n"
+           "  --rate HZ           data packets per second of each stream (default 10; a corvid's own\n"
+           "                      pace of 20, by which the host dates its frames)\n"
            "  --verbose           log every command received on standard error\n";
 }
 
@@ -240,7 +242,9 @@ int run(const Options& options)
         module.set_command_observer([](const simmodule::Bytes& command) {
             std::fprintf(stderr, "command: %s\n", testbytes::to_hex(command).c_str());
         });
-    simmodule::apply_personality(module, personality_of(options), options.rate_hz);
+    const simmodule::Personality personality = personality_of(options);
+    const double rate_hz = options.rate_hz.value_or(personality.own_rate_hz.value_or(10.0));
+    simmodule::apply_personality(module, personality, rate_hz);
 
     if (options.transport == simmodule::Transport::Pty)
         std::cout << module.pty_path() << std::endl;
@@ -250,7 +254,7 @@ int run(const Options& options)
               << (options.transport == simmodule::Transport::Pty
                          ? module.pty_path()
                          : "127.0.0.1:" + std::to_string(module.tcp_port()))
-              << ", " << options.rate_hz << " packets/s per stream; SIGINT or SIGTERM stops it" << std::endl;
+              << ", " << rate_hz << " packets/s per stream; SIGINT or SIGTERM stops it" << std::endl;
 
     int signal = 0;
     sigwait(&stop_signals, &signal);

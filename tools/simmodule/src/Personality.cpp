@@ -479,17 +479,65 @@ float f32_at(const Bytes& payload, size_t offset)
     return value;
 }
 
+// The detection zone a module uses for the one asked for: the zone widened
+// to whole steps of its limits' grid (min + k x step), the start down to a
+// grid point and the end up to one, within the limits and at least one step
+// long. A value within a thousandth of a step of a grid point is on it, so a
+// zone already on the grid stays as it is. Nothing for a start or end that is
+// not a finite number.
+std::optional<std::array<float, 2>> zone_on_grid(const ZoneLimits& limits, float start, float end)
+{
+    if (!std::isfinite(start) || !std::isfinite(end))
+        return std::nullopt;
+    const double min = limits.min;
+    const double step = limits.step;
+    const double span = double(limits.max) - min;
+    if (!(step > 0) || !(span > 0)) {
+        const float low = std::clamp(start, limits.min, std::max(limits.min, limits.max));
+        const float high = std::clamp(end, limits.min, std::max(limits.min, limits.max));
+        return std::array<float, 2> { low, std::max(low, high) };
+    }
+    constexpr double on_point = 1e-3;
+    const double last = std::floor(span / step + on_point);
+    const auto steps = [&](float metres) { return (double(metres) - min) / step; };
+    double first = std::clamp(std::floor(steps(start) + on_point), 0.0, last);
+    double second = std::clamp(std::ceil(steps(std::max(start, end)) - on_point), 0.0, last);
+    if (second <= first) {
+        if (first < last)
+            second = first + 1;
+        else if (last >= 1)
+            first = last - 1;
+    }
+    // Its limits are decimal metres and so are its grid points: to the
+    // micrometre, as the error of the single-precision step grows with k.
+    const auto point = [&](double k) { return static_cast<float>(std::round((min + k * step) * 1e6) / 1e6); };
+    return std::array<float, 2> { point(first), point(second) };
+}
+
 // The number of bins of a frame area.
 uint32_t bins_of(const ChipFrames& chip, float start, float end)
 {
     return static_cast<uint32_t>(std::lround((end - start) / chip.bin_length)) + 1;
 }
 
-// A frame area end moved to the chip's bins and its limits.
-float on_bin(const ChipFrames& chip, float metres)
+// Which way a frame area end moves onto the chip's bins.
+enum class BinSide { Down, Up };
+
+// A frame area end on the chip's bins and within its limits. The area the
+// chip uses covers the one asked for with whole bins: the start moves down to
+// a bin and the end up to one, a value within a thousandth of a bin of one
+// being on it. (A host that asks for an end half a bin below the one it
+// wants so gets that one, where rounding to the nearest bin would leave the
+// choice to a rounding error.)
+float on_bin(const ChipFrames& chip, float metres, BinSide side)
 {
-    const double limit_bins = std::floor((chip.area_max - chip.area_min) / chip.bin_length);
-    double bin = std::isfinite(metres) ? std::round((metres - chip.area_min) / chip.bin_length) : 0;
+    constexpr double on_a_bin = 1e-3;
+    const double limit_bins = std::floor((chip.area_max - chip.area_min) / chip.bin_length + on_a_bin);
+    double bin = 0;
+    if (std::isfinite(metres)) {
+        const double bins = (double(metres) - chip.area_min) / chip.bin_length;
+        bin = side == BinSide::Down ? std::floor(bins + on_a_bin) : std::ceil(bins - on_a_bin);
+    }
     bin = std::clamp(bin, 0.0, limit_bins);
     return static_cast<float>(chip.area_min + bin * chip.bin_length);
 }
@@ -526,8 +574,8 @@ std::vector<Rule> chip_rules(SimModule& module, const Personality& personality)
     auto state = std::make_shared<ChipState>();
     state->downconversion = personality.downconversion;
     state->tx_center_frequency = personality.chip_tx_center_frequency;
-    state->area_start = on_bin(chip, 0.4f);
-    state->area_end = on_bin(chip, 5.0f);
+    state->area_start = on_bin(chip, 0.4f, BinSide::Down);
+    state->area_end = on_bin(chip, 5.0f, BinSide::Up);
     SimModule* target = &module;
 
     std::vector<Rule> rules;
@@ -552,8 +600,8 @@ std::vector<Rule> chip_rules(SimModule& module, const Personality& personality)
         Rule(command::chip_set(parameter::chip_frame_area)).reply_with([state, chip](const Bytes& c) {
             if (c.size() < 14)
                 return std::vector<Bytes> { error_reply(1) };
-            const float start = on_bin(chip, f32_at(c, 6));
-            const float end = on_bin(chip, f32_at(c, 10));
+            const float start = on_bin(chip, f32_at(c, 6), BinSide::Down);
+            const float end = on_bin(chip, f32_at(c, 10), BinSide::Up);
             const std::lock_guard<std::mutex> lock(state->mutex);
             state->area_start = start;
             state->area_end = std::max(start, end);
@@ -664,12 +712,23 @@ std::vector<Rule> application_rules(SimModule& module, const Personality& person
     }));
 
     if (personality.zone_limits) {
-        state->zone = { personality.zone_limits->min, personality.zone_limits->max };
+        const ZoneLimits limits = *personality.zone_limits;
+        const bool on_grid = personality.zone_on_grid;
+        state->zone = { limits.min, limits.max };
         const Bytes zone_prefix = PayloadWriter().u8(0x10).u8(0x10).u32(detection_zone_parameter).take();
-        rules.push_back(Rule(zone_prefix).reply_with([state](const Bytes& command) {
+        rules.push_back(Rule(zone_prefix).reply_with([state, limits, on_grid](const Bytes& command) {
             if (command.size() >= 14) {
+                const float start = f32_at(command, 6);
+                const float end = f32_at(command, 10);
+                std::array<float, 2> zone { start, end };
+                if (on_grid) {
+                    const std::optional<std::array<float, 2>> used = zone_on_grid(limits, start, end);
+                    if (!used)
+                        return std::vector<Bytes> { error_reply(1) };
+                    zone = *used;
+                }
                 const std::lock_guard<std::mutex> lock(state->zone_mutex);
-                std::memcpy(state->zone.data(), command.data() + 6, 8);
+                state->zone = zone;
             }
             return std::vector<Bytes> { ack_reply() };
         }));
@@ -813,6 +872,7 @@ std::vector<Personality> all_personalities()
     corvid.streams = Streams::OlderRespiration;
     corvid.profile_streams = { { corvid_sleep_profile, Streams::OlderSleep },
         { corvid_respiration_profile, Streams::OlderRespiration } };
+    corvid.own_rate_hz = 20;
 
     Personality safe_mode = model(
         "safe-mode", "Falcon", "000140-101", "SIMS0000001", ZoneLimits { 0.4f, 2.5f, 0.05f }, Streams::None);

@@ -323,6 +323,64 @@ TEST_F(PersonalityTest, LoadingAProfileChangesTheProfileIdAndTheZoneIsKept)
         to_hex(ask(hex("10 11 1c 0a a1 96"))));
 }
 
+// The zone a module reports is the one it uses: the zone asked for, widened
+// to whole steps of its limits (Osprey: 0.3 to 7.5 m in steps of 0.1).
+// A host that asks for an end half a step below a grid point gets that grid
+// point, so the zone it stores does not creep from one setting to the next.
+TEST_F(PersonalityTest, ZoneIsWidenedToTheModulesGrid)
+{
+    const struct {
+        const char* what;
+        float start;
+        float end;
+        float used_start; // NAN: refused
+        float used_end;
+    } table[] = {
+        { "on the grid", 1.0f, 5.0f, 1.0f, 5.0f },
+        { "the end half a step below the grid", 0.3f, 7.45f, 0.3f, 7.5f },
+        { "between grid points", 1.04f, 4.96f, 1.0f, 5.0f },
+        { "a rounding error off the grid", 0.7f + 1e-6f, 2.3f - 1e-6f, 0.7f, 2.3f },
+        { "beyond the limits", -1.0f, 9.0f, 0.3f, 7.5f },
+        { "empty", 2.0f, 2.0f, 2.0f, 2.1f },
+        { "empty at the far end", 7.5f, 7.5f, 7.4f, 7.5f },
+        { "the wrong way round", 3.0f, 1.0f, 3.0f, 3.1f },
+        { "not a number", NAN, 5.0f, NAN, NAN },
+        { "infinite", 1.0f, INFINITY, NAN, NAN },
+    };
+    const auto set_zone = [](float start, float end) {
+        return PayloadWriter().u8(0x10).u8(0x10).u32(0x96A10A1C).f32(start).f32(end).take();
+    };
+    const Bytes get_zone = hex("10 11 1c 0a a1 96");
+    start("osprey");
+    for (const auto& row : table) {
+        // A zone the test left before, which a refused setting keeps.
+        ASSERT_EQ("10", to_hex(ask(set_zone(0.5f, 6.0f))));
+        const Bytes answer = ask(set_zone(row.start, row.end));
+        const Bytes reply = ask(get_zone);
+        ASSERT_EQ(22u, reply.size()) << row.what;
+        if (std::isnan(row.used_start)) {
+            EXPECT_EQ("20 01 00 00 00", to_hex(answer)) << row.what;
+            EXPECT_EQ(0.5f, f32_at(reply, 14)) << row.what;
+            EXPECT_EQ(6.0f, f32_at(reply, 18)) << row.what;
+            continue;
+        }
+        EXPECT_EQ("10", to_hex(answer)) << row.what;
+        EXPECT_NEAR(row.used_start, f32_at(reply, 14), 1e-6) << row.what;
+        EXPECT_NEAR(row.used_end, f32_at(reply, 18), 1e-6) << row.what;
+    }
+
+    // A module that does not round keeps the zone as it was sent.
+    Personality as_sent = personality("osprey");
+    as_sent.zone_on_grid = false;
+    client.reset();
+    start(as_sent);
+    EXPECT_EQ("10", to_hex(ask(set_zone(0.3f, 7.45f))));
+    const Bytes reply = ask(get_zone);
+    ASSERT_EQ(22u, reply.size());
+    EXPECT_EQ(0.3f, f32_at(reply, 14));
+    EXPECT_EQ(7.45f, f32_at(reply, 18));
+}
+
 // Baseband frames and pulse-Doppler rows flow while their output is switched
 // on and the sensor runs: frames of 32 bins, matrices of 8 rows of 2 x 16
 // values, instance 0 and then 1, each row's negative frequencies first.
@@ -466,7 +524,8 @@ TEST_F(PersonalityTest, BootloaderAnswersItsOwnRequestsAndRefusesTheRest)
 }
 
 // The embedded platform's chip keeps the frame area on its bins (n bin
-// lengths: n + 1 bins) within its limits, and sends frames of the area and
+// lengths: n + 1 bins), covering the area asked for (the start down to a
+// bin, the end up to one) within its limits, and sends frames of the area and
 // the down-conversion of the moment: the I values, then the Q values, or 8
 // RF samples per bin.
 TEST_F(PersonalityTest, EmbeddedPlatformChipSendsFramesOfItsAreaAndDownconversion)
@@ -480,10 +539,15 @@ TEST_F(PersonalityTest, EmbeddedPlatformChipSendsFramesOfItsAreaAndDownconversio
         float start, end; // asked for
         float bins_from_min_start, bins_from_min_end; // reported, in bins from the lower limit
     } areas[] = {
-        { 0.5f, 2.0f, 17, 47 }, { -3.0f, 0.0f, 0, 8 }, // below the lower limit: clamped to it
-        { 2.0f, 99.0f, 47, 590 }, // beyond the upper limit: the last whole bin
+        { 0.5f, 2.0f, 17, 47 },
+        { -3.0f, 0.0f, 0, 8 }, // below the lower limit: clamped to it
+        { 2.0f, 99.0f, 46, 590 }, // beyond the upper limit: the last whole bin
         { 3.0f, 1.0f, 66, 66 }, // an end before the start: one bin
         { std::nanf(""), HUGE_VALF, 0, 0 }, // no numbers: the lower limit
+        // Half a bin below a bin, as a host asks for an end: that bin.
+        { 0.0f, float(-0.4 + 46.5 * 0.05144032835), 7, 47 },
+        // A rounding error off a bin: on it.
+        { float(-0.4 + 20 * 0.05144032835) + 1e-6f, float(-0.4 + 40 * 0.05144032835) - 1e-6f, 20, 40 },
     };
     for (const auto& area : areas) {
         EXPECT_EQ("10", to_hex(ask(chip_set_f32(parameter::chip_frame_area, { area.start, area.end }))));

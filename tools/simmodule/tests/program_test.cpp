@@ -133,6 +133,40 @@ TEST(Program, ServesAPseudoTerminalUntilInterrupted)
     EXPECT_EQ(0, program.stop(SIGINT));
 }
 
+// A host dates a Corvid's frames by their counter, 50 ms each: without a
+// rate the program streams it at that pace, so that frame n carries the
+// module's state (n - 1) x 50 ms into its run. (At 10 a second the frames
+// told twice the time they were dated with, and a host's 5 s breathing chart
+// ran out of them: a flat line.) While it initialises, the rate field holds
+// its progress, 100 % after 3 s.
+TEST(Program, StreamsACorvidAtTheModulesOwnPace)
+{
+    Program program({ "--tcp", "--personality", "corvid" });
+    const std::string port = program.first_line();
+    ASSERT_FALSE(port.empty());
+    TestClient client(static_cast<uint16_t>(std::stoi(port)));
+    const auto u32 = [](const Bytes& packet, size_t offset) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value |= uint32_t(packet.at(offset + i)) << (8 * i);
+        return value;
+    };
+    // Content id 2375FE26, then frame counter, state, rate.
+    int checked = 0;
+    for (int packets = 0; packets < 40 && checked < 5; ++packets) {
+        const Bytes status = packet_with_prefix(client, hex("50 26 fe 75 23"));
+        ASSERT_EQ(29u, status.size());
+        const uint32_t frame = u32(status, 5);
+        if (u32(status, 9) != 4 || frame < 2)
+            continue;
+        const double seconds = (frame - 1) * 0.05;
+        EXPECT_EQ(uint32_t(100.0 * seconds / 3.0), u32(status, 13)) << "frame " << frame;
+        ++checked;
+    }
+    EXPECT_EQ(5, checked) << "no frames of the module initialising";
+    EXPECT_EQ(0, program.stop(SIGTERM));
+}
+
 TEST(Program, PlaysAModelWithTheIdentitySettingsAndFilesOfTheCommandLine)
 {
     Program program({ "--tcp", "--personality", "falcon", "--order-code", "Merlin", "--serial-number", "X-1",

@@ -60,9 +60,9 @@ enum class FramePattern {
 // The radar chip that the embedded platform lets the host drive. It keeps
 // the chip's down-conversion, frame area and frame rate (50 10 with the
 // parameter ids 13, 14 and 10) and answers their reads (50 11). The frame
-// area it reports back is the one asked for, clamped to its limits and with
-// both ends moved to the nearest bin (so the host learns the area the chip
-// really uses). While the frame rate is above 0 it sends that many float
+// area it reports back is the one it uses: the one asked for, covered with
+// whole bins (the start moved down to a bin, the end up to one) and clamped
+// to its limits. While the frame rate is above 0 it sends that many float
 // data frames per second (A0 12, content id content::chip_frame, the frame
 // counter as info, counting from 0 each time the host sets the rate): a
 // down-converted frame holds the I values of its bins, then their Q values;
@@ -107,6 +107,15 @@ struct Personality {
     // The detection zone it keeps (set and read back as 10 10 / 10 11 with
     // the id 0x96A10A1C): at first the span of its zone limits. Modules
     // without zone limits acknowledge the setting and refuse the read.
+    // A module measures in whole steps of its zone limits (min + k x step):
+    // the zone it uses, and reports back, is the one asked for widened to
+    // that grid (the start down to a grid point, the end up to one; a value
+    // within a thousandth of a step of a grid point is on it), within its
+    // limits and at least one step long; a start or end that is not a
+    // finite number is refused with error 1. With `zone_on_grid` false it
+    // keeps and reports the zone as it was sent instead, as a module that
+    // does not round would.
+    bool zone_on_grid = true;
     // The profile it runs: 90 74 answers it, loading a profile (21 id)
     // replaces it. Nothing: 90 74 is refused with error 1.
     std::optional<uint32_t> profile_id;
@@ -123,6 +132,12 @@ struct Personality {
     // makes it stream these from its next run of the sensor on. A module
     // without a profile id acknowledges any load as before.
     std::vector<std::pair<uint32_t, Streams>> profile_streams;
+    // The pace of a module whose host dates its data by the frame counter
+    // instead of the arrival (the Corvid: 20 frames a second, 50 ms each):
+    // streamed at another rate, its data would run fast or slow against the
+    // host's clock. The program streams at it unless told a rate; nothing:
+    // no pace of its own.
+    std::optional<double> own_rate_hz;
     // Whether it streams baseband frames and pulse-Doppler rows while the
     // host has them switched on (output control 41 10: 0x0C I/Q or 0x0D
     // amplitude/phase frames, 0x10 float or 0x11 byte rows; control 0 is
