@@ -22,6 +22,8 @@ namespace {
 qint64 s_timestampAdjustment = 0;
 
 constexpr quint32 timestampRebaseFrames = 1000;
+// How late a frame may come after its time before it re-bases the clock.
+constexpr qint64 maximumFrameLatenessMs = 250;
 constexpr int respirationStatusSize = 24;
 
 // Everything this application may record, stopped as one.
@@ -204,7 +206,8 @@ void RespirationApp::decodeRespirationStatus(const QByteArray& data)
     // In 64 bits: 50 ms frames overflow 32 bits after 49.7 days, and the
     // time stamps would jump back by as much until the next re-basing.
     const qint64 nominal = m_frameClockStart + framePeriodMs * qint64(status.frameCounter);
-    if (status.frameCounter % timestampRebaseFrames == 0) {
+    const bool late = now - (nominal + s_timestampAdjustment) > maximumFrameLatenessMs;
+    if (status.frameCounter % timestampRebaseFrames == 0 || late) {
         s_timestampAdjustment = now - nominal;
         qDebug() << "timestamp_adjustment:" << s_timestampAdjustment;
     }

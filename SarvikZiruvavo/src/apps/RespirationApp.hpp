@@ -9,6 +9,11 @@
 // the frame clock's start plus 50 ms per frame, corrected by an adjustment
 // that every 1000th frame re-bases on the current time, so that a module
 // clock that runs a little fast or slow never drifts away from the host's.
+// A frame that comes more than a quarter of a second after its time re-bases
+// it too: frames that come slower than their clock (a recording played back
+// below its own speed, a module that falls behind) would otherwise be dated
+// further and further in the past, off the charts' time axis, until the next
+// 1000th frame, and the charts would draw a flat line meanwhile.
 // The adjustment is one for the whole program: every respiration and sleep
 // application shares it.
 #pragma once

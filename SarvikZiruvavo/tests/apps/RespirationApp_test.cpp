@@ -30,8 +30,10 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -254,6 +256,26 @@ TEST_F(CorvidAppTest, FrameOneStartsTheClockAndEveryThousandthFrameRebasesIt)
     Clock zero;
     app->radarDataApp(RespirationApp::respirationStatusId, statusPayload(0));
     EXPECT_TRUE(zero.holds(announced.lastStamp()));
+}
+
+// A recording played back at half its speed: its frames come 100 ms apart,
+// their clock says 50. Dated by their counter alone they would fall ever
+// further behind, off the charts' time axis, which would then show a flat
+// line until the next 1000th frame.
+TEST_F(CorvidAppTest, FramesThatComeSlowerThanTheirClockAreNeverDatedFarInThePast)
+{
+    RespirationApp* app = make<RespirationApp>();
+    Announcements announced(*app);
+    app->radarDataApp(RespirationApp::respirationStatusId, statusPayload(1));
+    qint64 previous = announced.lastStamp();
+    for (quint32 frame = 2; frame <= 12; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const qint64 arrival = QDateTime::currentMSecsSinceEpoch();
+        app->radarDataApp(RespirationApp::respirationStatusId, statusPayload(frame));
+        EXPECT_LE(arrival - announced.lastStamp(), 250) << "frame " << frame;
+        EXPECT_GE(announced.lastStamp(), previous) << "frame " << frame;
+        previous = announced.lastStamp();
+    }
 }
 
 // Fifty-millisecond frames pass 2^32 ms after 49.7 days; the frames on
