@@ -459,6 +459,36 @@ ShellTestCase {
         window.visible = false;
     }
 
+    // The single bin's value axis rises upwards, empty or not: its top label
+    // shows the larger value; a bin chosen anew starts from a fresh range.
+    function test_singleBinAxisRisesUpwards() {
+        var device = activate(0x10);
+        var page = openPage("PresenceApp.qml");
+        var window = page.basebandWindow;
+        page.options.toggleWindow("baseband");
+        var bins = window.rangeBins;
+        var chart = bins.singleBinChart;
+        tryVerify(function () { return chart.plotArea.height > 40; }, 5000, "the window laid out");
+        function checkUpwards(what) {
+            verify(chart.min < chart.max, what + ": " + chart.min + " to " + chart.max);
+            verify(Number(chart.maxLabel.text) > Number(chart.minLabel.text),
+                   what + ": " + chart.maxLabel.text + " above " + chart.minLabel.text);
+            verify(chart.maxLabel.y < chart.minLabel.y, what + ": the larger value on top");
+        }
+        checkUpwards("empty");
+        bins.amplitudeChart.selectedIndex = 1;
+        device.sigNewBasebandFrame(1, 12, 0.05, 0.4, [1, 20, 3], [0, 1, 2]);
+        device.sigNewBasebandFrame(1, 13, 0.05, 0.4, [1, 24, 3], [0, 1, 2]);
+        checkUpwards("with values");
+        verify(chart.min <= 20 && chart.max >= 24, "the range holds the values");
+        bins.amplitudeChart.selectedIndex = 0;
+        checkUpwards("a bin chosen anew");
+        device.sigNewBasebandFrame(1, 14, 0.05, 0.4, [-3, 20, 3], [0, 1, 2]);
+        verify(chart.max < 20, "the new bin's range leaves the old bin's values behind");
+        verify(chart.min <= -3);
+        window.visible = false;
+    }
+
     function test_pulseDopplerWindow() {
         var device = activate(0x20);
         var page = openPage("AdultRespirationApp.qml");
