@@ -15,6 +15,12 @@ Window {
                                        ? deviceManager.activeDevice : null
     readonly property QtObject app: device ? device.activeDeviceApp : null
     default property alias content: body.data
+    // The height the window's content would like (0: none), which its first
+    // size may grow to; where the content starts below the bar, and its
+    // margin.
+    property real preferredHeight: 0
+    readonly property real contentTop: bar.height
+    readonly property real contentMargin: body.anchors.margins
     readonly property alias help: help
 
     visible: false

@@ -553,6 +553,41 @@ ShellTestCase {
         window.visible = false;
     }
 
+    // The movement window as the control panel first shows it: every bar
+    // chart has room for its bars (some 100 px, not 40), and its value
+    // labels stand beside the bars, not over them.
+    function test_movementWindowChartsHaveRoom_data() {
+        return [
+            { tag: "four sections", normalized: true },
+            { tag: "two sections", normalized: false }
+        ];
+    }
+    function test_movementWindowChartsHaveRoom(data) {
+        activate(0x20, { "supportsNormalizedMovementList": data.normalized });
+        var page = openPage("AdultRespirationApp.qml");
+        var window = page.movementWindow;
+        page.options.toggleWindow("movement");
+        verify(window.height >= Math.round(testCase.height / 2), "at least half the main window's height");
+        var names = data.normalized ? ["normalizedBars", "movementBars"] : ["movementBars"];
+        names.forEach(function (name) {
+            var bars = part(name, window.contentItem);
+            [bars.slowChart, bars.fastChart].forEach(function (chart) {
+                tryVerify(function () { return chart.plotArea.height >= 100; }, 5000,
+                          name + ": the bars " + chart.plotArea.height + " px high");
+                var plot = chart.plotArea.mapToItem(window.contentItem, 0, 0, chart.plotArea.width,
+                                                    chart.plotArea.height);
+                [chart.minLabel, chart.maxLabel].forEach(function (label) {
+                    var box = label.mapToItem(window.contentItem, 0, 0, label.width, label.height);
+                    verify(box.x + box.width <= plot.x, name + ": \"" + label.text + "\" over the bars");
+                });
+            });
+        });
+        // The whole content fits the window, or scrolls.
+        var scroller = part("movementScroller", window.contentItem);
+        verify(scroller.contentHeight <= scroller.height || scroller.interactive);
+        window.visible = false;
+    }
+
     function test_chartColumnHiddenWhileCovered() {
         var devices = listDevices([{ "mockSupportedApps": 0x10 }]);
         createMainWindow();
