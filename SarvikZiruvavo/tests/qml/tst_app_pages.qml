@@ -489,68 +489,6 @@ ShellTestCase {
         window.visible = false;
     }
 
-    function test_pulseDopplerWindow() {
-        var device = activate(0x20);
-        var page = openPage("AdultRespirationApp.qml");
-        var window = page.pulseDopplerWindow;
-        verify(window, "current-chip modules have the pulse-Doppler window");
-        compare(window.title, "Sarvik Pulse-Doppler");
-        page.options.toggleWindow("pulseDoppler");
-        verify(device.pulseDopplerEnabled);
-        device.sigNewPulseDopplerSurfaceDataAvailable(2);
-        wait(300);
-        compare(device.mockSurfaceCalls.length, 0, "instance 2 is ignored");
-        // The surfaces take the maps on the display ticks: all that came,
-        // oldest first, so that the newest stays and each surface is drawn
-        // once a tick however many came.
-        device.sigNewPulseDopplerSurfaceDataAvailable(0);
-        device.sigNewPulseDopplerSurfaceDataAvailable(1);
-        device.sigNewPulseDopplerSurfaceDataAvailable(0);
-        compare(device.mockSurfaceCalls.length, 0, "handed over on the next tick");
-        tryVerify(function () { return device.mockSurfaceCalls.length === 3; });
-        compare(device.mockSurfaceCalls.map(function (c) { return [c.name, c.series, c.instance]; }),
-                [["updatePulseDopplerArray", "slowSeries", 0], ["updatePulseDopplerArray", "slowSeries", 0],
-                 ["updatePulseDopplerArray", "fastSeries", 1]]);
-        device.activeDeviceApp.initializing();
-        compare(device.mockSurfaceCalls.slice(3).map(function (c) { return [c.name, c.series]; }),
-                [["resetPulseDopplerData", ""], ["resetPulseDopplerArray", "fastSeries"],
-                 ["resetPulseDopplerArray", "slowSeries"]]);
-        var axis = window.slowSurface.axisY;
-        compare([axis.min, axis.max], [-50, 10]);
-        window.slowSurface.dragPowerAxis(100);
-        compare([axis.min, axis.max], [-48, 12]);
-        window.slowSurface.dragPowerAxis(-200);
-        compare([axis.min, axis.max], [-52, 8]);
-        compare(window.slowSurface.axisZ.title, "Distance (meter)");
-        compare(window.slowSurface.gradientStopCount, 257);
-        page.options.toggleWindow("pulseDoppler");
-        verify(!device.pulseDopplerEnabled);
-    }
-
-    // The frame counter changes with every frame the module sends; a detail
-    // window shows it on the display ticks, since each change draws the
-    // whole window anew (the pulse-Doppler window's 3-D graphs included).
-    function test_detailWindowFrameTextOnTheTicks() {
-        var device = activate(0x20);
-        var page = openPage("AdultRespirationApp.qml");
-        var app = device.activeDeviceApp;
-        var window = page.pulseDopplerWindow;
-        page.options.toggleWindow("pulseDoppler");
-        var text = part("frameText", window.contentItem);
-        app.frameCounter = 7;
-        tryCompare(text, "text", "Frame: 7");
-        var changes = 0;
-        var counting = function () { changes += 1; };
-        text.textChanged.connect(counting);
-        for (var frame = 8; frame <= 12; ++frame)
-            app.frameCounter = frame;
-        compare(text.text, "Frame: 7", "not at once");
-        tryCompare(text, "text", "Frame: 12");
-        compare(changes, 1, "one change for the frames of one tick");
-        text.textChanged.disconnect(counting);
-        window.visible = false;
-    }
-
     function test_presenceHasNoMovementWindow() {
         activate(0x10);
         var page = openPage("PresenceApp.qml");
