@@ -80,10 +80,14 @@ function detailWindowPlace(main, desktop, size, otherSitsRight) {
 
 // The first size of a detail window: the main window's (no smaller than its
 // minimum) for the baseband and pulse-Doppler windows, as wide and half as
-// high for the movement window.
-function detailWindowSize(kind, main, minimumWidth, minimumHeight) {
-    if (kind === "movement")
-        return { "width": main.width, "height": Math.round(main.height / 2) };
+// high for the movement window, or as high as its content would like
+// (preferredHeight) where that is more, within the desktop's height.
+function detailWindowSize(kind, main, minimumWidth, minimumHeight, preferredHeight, desktopHeight) {
+    if (kind === "movement") {
+        var height = Math.round(main.height / 2);
+        var wanted = Math.min(Number(preferredHeight) || 0, desktopHeight > 0 ? desktopHeight : Infinity);
+        return { "width": main.width, "height": Math.max(height, Math.round(wanted)) };
+    }
     return { "width": Math.max(main.width, minimumWidth), "height": Math.max(main.height, minimumHeight) };
 }
 

@@ -48,14 +48,37 @@ Item {
         }
         return component.createObject(page, properties || {});
     }
+    // A window the main window keeps for every page (where there is one),
+    // taken by this page: it starts without the last page's data.
+    property bool sharesPulseDopplerWindow: false
+    function takeSharedWindow(url) {
+        if (typeof applicationWindow === "undefined" || !applicationWindow
+                || typeof applicationWindow.sharedWindow !== "function")
+            return null;
+        var win = applicationWindow.sharedWindow(Qt.resolvedUrl(url));
+        if (win && device && typeof device.resetPulseDopplerArray === "function") {
+            device.resetPulseDopplerArray(win.slowSurface.series);
+            device.resetPulseDopplerArray(win.fastSurface.series);
+        }
+        return win;
+    }
     Component.onCompleted: {
         if (!detailWindows)
             return;
         optionsPanel.basebandWindow = makeWindow("BasebandWindow.qml");
-        if (device && device.isZ7Device === true)
-            optionsPanel.pulseDopplerWindow = makeWindow("PulseDopplerWindow.qml");
+        if (device && device.isZ7Device === true) {
+            var shared = takeSharedWindow("PulseDopplerWindow.qml");
+            sharesPulseDopplerWindow = !!shared;
+            optionsPanel.pulseDopplerWindow = shared ? shared : makeWindow("PulseDopplerWindow.qml");
+        }
         if (optionsPanel.showMovement)
             optionsPanel.movementWindow = makeWindow("MovementWindow.qml", { "stateFamily": stateFamily });
+    }
+
+    // The page's own windows go with it; the shared one closes.
+    Component.onDestruction: {
+        if (sharesPulseDopplerWindow && optionsPanel.pulseDopplerWindow)
+            optionsPanel.pulseDopplerWindow.visible = false;
     }
 
     function resetCharts() {

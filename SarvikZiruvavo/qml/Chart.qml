@@ -33,6 +33,12 @@ Item {
     property color fillColor: "#16ffffff"
     property color borderColor: "white"
     property real paintMargin: 2
+    // The value range's labels beside the plot, on its left, instead of in
+    // its corners: bars that rise from the bottom at the left edge would run
+    // under them.
+    property bool valueLabelsBeside: false
+    readonly property real valueLabelWidth: valueLabelsBeside
+                                            ? Math.max(minLabelItem.implicitWidth, maxLabelItem.implicitWidth) + 4 : 0
     // X-range mode (history 0): the x axis and its tick step.
     property real minX: 0
     property real maxX: 100
@@ -184,6 +190,7 @@ Item {
         objectName: "chartCanvas"
         anchors.top: parent.top
         anchors.left: parent.left
+        anchors.leftMargin: chart.valueLabelWidth
         anchors.right: parent.right
         anchors.bottom: tickRow.top
         // Painted at once, in plain (not smoothed) pixels. At once: the
@@ -208,8 +215,10 @@ Item {
         id: maxLabelItem
         objectName: "maxLabel"
         anchors.top: canvas.top
-        anchors.left: canvas.left
-        anchors.margins: 4
+        anchors.left: chart.valueLabelsBeside ? undefined : canvas.left
+        anchors.right: chart.valueLabelsBeside ? canvas.left : undefined
+        anchors.margins: chart.valueLabelsBeside ? 0 : 4
+        anchors.rightMargin: 4
         text: Charts.valueLabel(chart.max)
         color: Global.colorSecondaryLightGrey
         font.family: Global.fontFamily
@@ -219,8 +228,10 @@ Item {
         id: minLabelItem
         objectName: "minLabel"
         anchors.bottom: canvas.bottom
-        anchors.left: canvas.left
-        anchors.margins: 4
+        anchors.left: chart.valueLabelsBeside ? undefined : canvas.left
+        anchors.right: chart.valueLabelsBeside ? canvas.left : undefined
+        anchors.margins: chart.valueLabelsBeside ? 0 : 4
+        anchors.rightMargin: 4
         text: Charts.valueLabel(chart.min)
         color: Global.colorSecondaryLightGrey
         font.family: Global.fontFamily
@@ -229,7 +240,7 @@ Item {
     TickRow {
         id: tickRow
         objectName: "tickRow"
-        anchors.left: parent.left
+        anchors.left: canvas.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: implicitHeight

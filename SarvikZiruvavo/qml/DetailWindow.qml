@@ -3,6 +3,7 @@
 // opens the window's help panel. Its content goes below the bar.
 import QtQuick 2.15
 import QtQuick.Window 2.15
+import com.sarvik.windowgraphics 1.0
 import "../js/global.js" as Global
 
 Window {
@@ -11,11 +12,26 @@ Window {
     property string helpTitle: title
     property string helpText: ""
     property string frameText: ""
+    // The frame text as shown: taken over on the display ticks. The frame
+    // counter changes with every frame the module sends, and every change
+    // would draw the whole window anew, its 3-D graphs included.
+    property string shownFrameText: ""
     readonly property QtObject device: typeof deviceManager !== "undefined" && deviceManager
                                        ? deviceManager.activeDevice : null
     readonly property QtObject app: device ? device.activeDeviceApp : null
     default property alias content: body.data
+    // The height the window's content would like (0: none), which its first
+    // size may grow to; where the content starts below the bar, and its
+    // margin.
+    property real preferredHeight: 0
+    readonly property real contentTop: bar.height
+    readonly property real contentMargin: body.anchors.margins
     readonly property alias help: help
+    // Whether the window gives its graphics memory back while it is hidden
+    // (its scene graph and context are made anew when it shows): not for a
+    // window of 3-D graphs, which cannot take a new context.
+    property bool releasesGraphicsWhenHidden: true
+    readonly property alias graphicsRelease: graphicsRelease
 
     visible: false
     color: Global.colorSecondaryPurple
@@ -31,7 +47,7 @@ Window {
             anchors.left: parent.left
             anchors.leftMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            text: window.frameText
+            text: window.shownFrameText
             color: Global.colorPrimaryWhite
             font.family: Global.fontFamily
             font.pixelSize: 16
@@ -47,6 +63,10 @@ Window {
             onClicked: help.show(window.helpTitle, window.helpText)
         }
     }
+    DisplayTicker {
+        running: window.visible && window.shownFrameText !== window.frameText
+        onTick: window.shownFrameText = window.frameText
+    }
     Item {
         id: body
         anchors.top: bar.bottom
@@ -54,6 +74,11 @@ Window {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 8
+    }
+    SvWindowGraphicsRelease {
+        id: graphicsRelease
+        window: window
+        releaseWhenHidden: window.releasesGraphicsWhenHidden
     }
     HelpPanel {
         id: help

@@ -14,6 +14,8 @@ Item {
     property real zoneIncrement: 0.1
     property real minValue: 0
     property real maxValue: 100
+    // The value labels beside the bars rather than over them.
+    property bool valueLabelsBeside: false
     readonly property alias slowChart: slowChart
     readonly property alias fastChart: fastChart
 
@@ -48,7 +50,7 @@ Item {
     Text {
         id: slowLabel
         objectName: "slowBarsTitle"
-        x: 0
+        x: slowChart.valueLabelWidth
         text: bars.prefix + " SLOW"
         color: Global.colorSecondaryLightGrey
         font.family: Global.fontFamily
@@ -56,7 +58,7 @@ Item {
     }
     Text {
         objectName: "fastBarsTitle"
-        x: fastChart.x
+        x: fastChart.x + fastChart.valueLabelWidth
         text: bars.prefix + " FAST"
         color: Global.colorSecondaryLightGrey
         font.family: Global.fontFamily
@@ -74,6 +76,7 @@ Item {
         minX: bars.zoneStart
         maxX: bars.zoneEnd
         xStep: bars.zoneIncrement
+        valueLabelsBeside: bars.valueLabelsBeside
     }
     BarChart {
         id: fastChart
@@ -87,5 +90,6 @@ Item {
         minX: bars.zoneStart
         maxX: bars.zoneEnd
         xStep: bars.zoneIncrement
+        valueLabelsBeside: bars.valueLabelsBeside
     }
 }

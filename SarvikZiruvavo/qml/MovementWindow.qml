@@ -2,6 +2,7 @@
 // as bars and as heat maps, and where the module sends them, the normalised
 // movement too.
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import "../js/controls.js" as Controls
 import "../js/pages.js" as Pages
@@ -20,6 +21,14 @@ DetailWindow {
                                           ? app.minimumNormalizedMovementValue : -20
     readonly property real normalizedMax: app && app.maximumNormalizedMovementValue !== undefined
                                           ? app.maximumNormalizedMovementValue : 30
+
+    // Each shown section keeps at least this height, its bar charts about
+    // 100 px: the window scrolls rather than squeeze them (four sections in
+    // half the main window's height left the charts some 40 px).
+    readonly property real sectionMinimumHeight: 160
+    readonly property int shownSections: showsNormalized ? 4 : 2
+    readonly property real contentMinimumHeight: shownSections * sectionMinimumHeight + (shownSections - 1) * 6
+    preferredHeight: contentMinimumHeight + contentTop + 2 * contentMargin
 
     function listShown() {
         if (!app)
@@ -77,64 +86,99 @@ DetailWindow {
         }
     }
 
-    ColumnLayout {
+    Flickable {
+        id: scroller
+        objectName: "movementScroller"
         anchors.fill: parent
-        spacing: 6
+        contentWidth: width
+        contentHeight: Math.max(height, column.minimumHeight)
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {
+            policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        }
 
-        ChartSection {
-            objectName: "normalizedBarsSection"
-            description: "NORMALIZED MOVEMENT SLOW/FAST"
-            visible: window.showsNormalized
-            MovementBars {
-                id: normalizedBars
-                objectName: "normalizedBars"
-                anchors.fill: parent
-                prefix: "NORMALIZED MOVEMENT"
-                zoneStart: window.zoneStart
-                zoneEnd: window.zoneEnd
-                zoneIncrement: window.zoneIncrement
-                minValue: window.normalizedMin
-                maxValue: window.normalizedMax
+        ColumnLayout {
+            id: column
+            // The sections' own minimum heights, collapsed ones as bars.
+            readonly property real minimumHeight: {
+                var total = 0;
+                var shown = 0;
+                for (var i = 0; i < children.length; ++i) {
+                    var section = children[i];
+                    if (!section.visible)
+                        continue;
+                    total += section.collapsed ? section.barHeight : window.sectionMinimumHeight;
+                    shown += 1;
+                }
+                return total + Math.max(0, shown - 1) * spacing;
             }
-        }
-        ChartSection {
-            objectName: "normalizedMapsSection"
-            description: "NORMALIZED MOVEMENT INTENSITY HISTORY"
-            visible: window.showsNormalized
-            MovementHeatMaps {
-                id: normalizedMaps
-                objectName: "normalizedMaps"
-                anchors.fill: parent
-                prefix: "NORMALIZED MOVEMENT"
-                zoneStart: window.zoneStart
-                zoneEnd: window.zoneEnd
-                zoneIncrement: window.zoneIncrement
-                minValue: window.normalizedMin
-                maxValue: window.normalizedMax
+            width: scroller.width
+            height: scroller.contentHeight
+            spacing: 6
+
+            ChartSection {
+                objectName: "normalizedBarsSection"
+                Layout.minimumHeight: collapsed ? barHeight : window.sectionMinimumHeight
+                description: "NORMALIZED MOVEMENT SLOW/FAST"
+                visible: window.showsNormalized
+                MovementBars {
+                    id: normalizedBars
+                    objectName: "normalizedBars"
+                    anchors.fill: parent
+                    prefix: "NORMALIZED MOVEMENT"
+                    zoneStart: window.zoneStart
+                    zoneEnd: window.zoneEnd
+                    zoneIncrement: window.zoneIncrement
+                    minValue: window.normalizedMin
+                    maxValue: window.normalizedMax
+                    valueLabelsBeside: true
+                }
             }
-        }
-        ChartSection {
-            objectName: "movementBarsSection"
-            description: "MOVEMENT SLOW/FAST"
-            MovementBars {
-                id: movementBars
-                objectName: "movementBars"
-                anchors.fill: parent
-                zoneStart: window.zoneStart
-                zoneEnd: window.zoneEnd
-                zoneIncrement: window.zoneIncrement
+            ChartSection {
+                objectName: "normalizedMapsSection"
+                Layout.minimumHeight: collapsed ? barHeight : window.sectionMinimumHeight
+                description: "NORMALIZED MOVEMENT INTENSITY HISTORY"
+                visible: window.showsNormalized
+                MovementHeatMaps {
+                    id: normalizedMaps
+                    objectName: "normalizedMaps"
+                    anchors.fill: parent
+                    prefix: "NORMALIZED MOVEMENT"
+                    zoneStart: window.zoneStart
+                    zoneEnd: window.zoneEnd
+                    zoneIncrement: window.zoneIncrement
+                    minValue: window.normalizedMin
+                    maxValue: window.normalizedMax
+                }
             }
-        }
-        ChartSection {
-            objectName: "movementMapsSection"
-            description: "MOVEMENT INTENSITY HISTORY"
-            MovementHeatMaps {
-                id: movementMaps
-                objectName: "movementMaps"
-                anchors.fill: parent
-                zoneStart: window.zoneStart
-                zoneEnd: window.zoneEnd
-                zoneIncrement: window.zoneIncrement
+            ChartSection {
+                objectName: "movementBarsSection"
+                Layout.minimumHeight: collapsed ? barHeight : window.sectionMinimumHeight
+                description: "MOVEMENT SLOW/FAST"
+                MovementBars {
+                    id: movementBars
+                    objectName: "movementBars"
+                    anchors.fill: parent
+                    valueLabelsBeside: true
+                    zoneStart: window.zoneStart
+                    zoneEnd: window.zoneEnd
+                    zoneIncrement: window.zoneIncrement
+                }
+            }
+            ChartSection {
+                objectName: "movementMapsSection"
+                Layout.minimumHeight: collapsed ? barHeight : window.sectionMinimumHeight
+                description: "MOVEMENT INTENSITY HISTORY"
+                MovementHeatMaps {
+                    id: movementMaps
+                    objectName: "movementMaps"
+                    anchors.fill: parent
+                    zoneStart: window.zoneStart
+                    zoneEnd: window.zoneEnd
+                    zoneIncrement: window.zoneIncrement
+                }
             }
         }
     }

@@ -7,7 +7,8 @@
 // movementWindow). The baseband and pulse-Doppler windows first take the
 // main window's size and go beside it, on the side with more room, unless
 // the user has moved them since; the movement window takes the main window's
-// width and half its height.
+// width and half its height, or the height its charts need where that is
+// more.
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import "../js/global.js" as Global
@@ -101,7 +102,8 @@ Item {
         var record = placementOf(kind);
         record.placing = true;
         if (!record.sized) {
-            var size = Controls.detailWindowSize(kind, mainRect(), main.minimumWidth, main.minimumHeight);
+            var size = Controls.detailWindowSize(kind, mainRect(), main.minimumWidth, main.minimumHeight,
+                                                 win.preferredHeight, desktopRect().height);
             win.width = size.width;
             win.height = size.height;
             record.sized = true;

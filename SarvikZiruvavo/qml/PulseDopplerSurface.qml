@@ -46,6 +46,13 @@ Item {
         shadowQuality: AbstractGraph3D.ShadowQualitySoftLow
         selectionMode: AbstractGraph3D.SelectionSlice | AbstractGraph3D.SelectionItemAndRow
         scene.activeCamera.cameraPreset: Camera3D.CameraPresetIsometricRight
+        // The preset centres the box, and its labels hang below it: at its
+        // full size the lower corner and the titles of the frequency and
+        // distance axes fell off the bottom of a section as wide as the
+        // window and half as high. A little smaller, and aimed at the
+        // floor, the whole graph shows with the empty space above it taken.
+        scene.activeCamera.zoomLevel: 80
+        scene.activeCamera.target: Qt.vector3d(0, -1, 0)
         horizontalAspectRatio: 1
 
         theme: Theme3D {
@@ -59,7 +66,6 @@ Item {
             singleHighlightColor: Global.colorSecondaryOrange
             multiHighlightColor: Global.colorSecondaryCyan
             colorStyle: Theme3D.ColorStyleRangeGradient
-            baseGradients: [gradient]
             font.family: Global.fontFamily
             font.pointSize: 36
         }
@@ -95,7 +101,6 @@ Item {
             objectName: surface.seriesName
             drawMode: Surface3DSeries.DrawSurface
             colorStyle: Theme3D.ColorStyleRangeGradient
-            baseGradient: gradient
         }
     }
 
@@ -105,6 +110,10 @@ Item {
                                       + stop.position + "; color: \"" + stop.color + "\" }", gradient);
         });
         gradientStopCount = gradient.stops.length;
+        // Handed over once it has its stops: taken while it had none, the
+        // series and the theme drew in their default grey ramp.
+        graph.theme.baseGradients = [gradient];
+        surfaceSeries.baseGradient = gradient;
     }
 
     MouseArea {

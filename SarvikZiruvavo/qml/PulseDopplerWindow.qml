@@ -22,7 +22,14 @@ DetailWindow {
               + "returns; a click outside the surface clears the selection."
     frameText: Pages.frameText(app ? app.frameCounter : 0)
 
+    // A 3-D graph cannot take a new context: this window keeps its graphics
+    // while hidden, and is made once for the program (main.qml), not once
+    // per page, because a graph that goes does not give its buffers back.
+    releasesGraphicsWhenHidden: false
+
     onVisibleChanged: {
+        pendingSlow = 0;
+        pendingFast = 0;
         if (device)
             device.pulseDopplerEnabled = visible;
     }
@@ -31,15 +38,37 @@ DetailWindow {
             device.pulseDopplerEnabled = false;
     }
 
+    // The maps that came since the last display tick, per surface. The
+    // surfaces take them on the ticks: every map a surface is handed is
+    // drawn whole, in software on most machines, and the module sends each
+    // surface many a second. The device hands them out oldest first, so a
+    // tick takes them all and the newest stays; no more than the device
+    // keeps.
+    property int pendingSlow: 0
+    property int pendingFast: 0
+    readonly property int pendingLimit: 50
+    function takePending() {
+        if (!device || !slowSurface || !fastSurface)
+            return;
+        for (; pendingSlow > 0; --pendingSlow)
+            device.updatePulseDopplerArray(slowSurface.series, 0);
+        for (; pendingFast > 0; --pendingFast)
+            device.updatePulseDopplerArray(fastSurface.series, 1);
+    }
+    DisplayTicker {
+        running: window.visible && (window.pendingSlow > 0 || window.pendingFast > 0)
+        onTick: window.takePending()
+    }
+
     Connections {
         target: window.visible ? window.device : null
         ignoreUnknownSignals: true
         function onSigNewPulseDopplerSurfaceDataAvailable(dopplerInstance) {
             var which = Pages.surfaceOfInstance(dopplerInstance);
             if (which === "slow")
-                window.device.updatePulseDopplerArray(slowSurface.series, 0);
+                window.pendingSlow = Math.min(window.pendingSlow + 1, window.pendingLimit);
             else if (which === "fast")
-                window.device.updatePulseDopplerArray(fastSurface.series, 1);
+                window.pendingFast = Math.min(window.pendingFast + 1, window.pendingLimit);
         }
     }
     Connections {
@@ -48,6 +77,8 @@ DetailWindow {
         function onInitializing() {
             if (!window.device)
                 return;
+            window.pendingSlow = 0;
+            window.pendingFast = 0;
             window.device.resetPulseDopplerData();
             window.device.resetPulseDopplerArray(fastSurface.series);
             window.device.resetPulseDopplerArray(slowSurface.series);

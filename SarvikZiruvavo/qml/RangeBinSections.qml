@@ -51,7 +51,7 @@ ColumnLayout {
         pendingHeat = [];
         amplitudeChart.reset();
         phaseChart.reset();
-        singleBinChart.reset();
+        resetSingleBin();
         heatMap.reset();
         range = Pages.newRange();
     }
@@ -111,6 +111,16 @@ ColumnLayout {
             addHeatFrame(values, phase ? -Math.PI : rangeMin);
         });
     }
+    // The single bin starts anew, and so does its range, which only widens
+    // while it runs: a bin chosen anew (or a new scale) has values of its own.
+    function resetSingleBin() {
+        singleBinChart.min = singleBinRange.min;
+        singleBinChart.max = singleBinRange.max;
+        singleBinChart.reset();
+    }
+    // Where the single bin's range starts, upwards; a chart's own default
+    // (100 down to 0) turned its axis upside down.
+    readonly property var singleBinRange: ({ "min": 0, "max": 1 })
     function chooseScale(index) {
         if (!device)
             return;
@@ -120,7 +130,7 @@ ColumnLayout {
             pendingHeat = [];
             heatMap.reset();
         }
-        singleBinChart.reset();
+        resetSingleBin();
     }
     function chooseHeatMap(index) {
         heatMapShowsPhase = index === 1;
@@ -158,7 +168,7 @@ ColumnLayout {
             rangeBinCount: sections.rangeBinCount
             rangeBinOffset: sections.rangeBinOffset
             rangeBinLength: sections.rangeBinLength
-            onSelectedIndexChanged: singleBinChart.reset()
+            onSelectedIndexChanged: sections.resetSingleBin()
         }
     }
     ChartSection {
@@ -175,7 +185,7 @@ ColumnLayout {
             rangeBinCount: sections.rangeBinCount
             rangeBinOffset: sections.rangeBinOffset
             rangeBinLength: sections.rangeBinLength
-            onSelectedIndexChanged: singleBinChart.reset()
+            onSelectedIndexChanged: sections.resetSingleBin()
             Component.onCompleted: {
                 maxLabel.text = "\u03c0";
                 minLabel.text = "-\u03c0";
@@ -191,6 +201,8 @@ ColumnLayout {
             anchors.fill: parent
             history: 5000
             autoScale: true
+            min: sections.singleBinRange.min
+            max: sections.singleBinRange.max
             drawBackground: false
             lineColor2: Global.colorSecondaryCyan
         }

@@ -32,11 +32,14 @@ Item {
             radius: 2
             color: Global.colorSecondaryDarkGrey
         }
+        // With its size as its implicit size, the slider makes room for the
+        // handle; without, the handle hung over the names below it.
         handle: Rectangle {
+            objectName: "triSwitchHandle"
             x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
             y: slider.topPadding + slider.availableHeight / 2 - height / 2
-            width: 22
-            height: 22
+            implicitWidth: 22
+            implicitHeight: 22
             radius: 11
             color: slider.pressed ? Global.colorSecondaryLightGrey : Global.colorPrimaryWhite
         }

@@ -32,6 +32,27 @@ Controls.ApplicationWindow {
 
     readonly property alias pageStack: pageStack
 
+    // The detail windows that the application pages share, by document, made
+    // when a page first asks for one and kept while the program runs: the
+    // pulse-Doppler window, whose 3-D graphs do not give their drawing
+    // buffers back when they go (made anew for every page, they grew the
+    // program by some 15 MB per visit).
+    property var sharedWindows: ({})
+    function sharedWindow(url) {
+        var key = String(url);
+        var win = sharedWindows[key];
+        if (!win) {
+            var component = Qt.createComponent(url);
+            if (component.status !== Component.Ready) {
+                console.warn(component.errorString());
+                return null;
+            }
+            win = component.createObject(applicationWindow);
+            sharedWindows[key] = win;
+        }
+        return win;
+    }
+
     // One page back, unless navigation is locked.
     function goBack() {
         if (navigationLocked || pageStack.depth <= 1)

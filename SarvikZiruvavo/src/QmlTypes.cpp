@@ -7,6 +7,7 @@
 #include "apps/SleepApp.hpp"
 #include "charts/ColormapChart.hpp"
 #include "core/OnlineUpgrade.hpp"
+#include "core/WindowGraphicsRelease.hpp"
 #include "device/Device.hpp"
 #include "device/DeviceManager.hpp"
 #include "firmware/FirmwareImage.hpp"
@@ -38,6 +39,7 @@ const QmlType programTypes[] = {
     { { "com.sarvik.rvi.presence", "OnlineUpgrade" }, &registerAs<OnlineUpgrade> },
     { { "com.sarvik.colormapchart", "SvColormapChart" }, &registerAs<ColormapChart> },
     { { "com.sarvik.rvi.firmwareimage", "FirmwareImage" }, &registerAs<FirmwareImage> },
+    { { "com.sarvik.windowgraphics", "SvWindowGraphicsRelease" }, &registerAs<WindowGraphicsRelease> },
 };
 
 // The text font the pages ask for by name, and the free font the program

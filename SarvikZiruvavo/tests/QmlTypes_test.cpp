@@ -40,6 +40,7 @@ TEST(QmlTypesTest, TypesAreRegisteredInTheirOrderAndImportable)
         { QStringLiteral("com.sarvik.rvi.presence"), QStringLiteral("OnlineUpgrade") },
         { QStringLiteral("com.sarvik.colormapchart"), QStringLiteral("SvColormapChart") },
         { QStringLiteral("com.sarvik.rvi.firmwareimage"), QStringLiteral("FirmwareImage") },
+        { QStringLiteral("com.sarvik.windowgraphics"), QStringLiteral("SvWindowGraphicsRelease") },
     };
     registerQmlTypes();
     size_t next = 0;

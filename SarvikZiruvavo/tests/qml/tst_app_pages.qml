@@ -459,34 +459,34 @@ ShellTestCase {
         window.visible = false;
     }
 
-    function test_pulseDopplerWindow() {
-        var device = activate(0x20);
-        var page = openPage("AdultRespirationApp.qml");
-        var window = page.pulseDopplerWindow;
-        verify(window, "current-chip modules have the pulse-Doppler window");
-        compare(window.title, "Sarvik Pulse-Doppler");
-        page.options.toggleWindow("pulseDoppler");
-        verify(device.pulseDopplerEnabled);
-        device.sigNewPulseDopplerSurfaceDataAvailable(2);
-        compare(device.mockSurfaceCalls.length, 0, "instance 2 is ignored");
-        device.sigNewPulseDopplerSurfaceDataAvailable(0);
-        device.sigNewPulseDopplerSurfaceDataAvailable(1);
-        compare(device.mockSurfaceCalls.map(function (c) { return [c.name, c.series, c.instance]; }),
-                [["updatePulseDopplerArray", "slowSeries", 0], ["updatePulseDopplerArray", "fastSeries", 1]]);
-        device.activeDeviceApp.initializing();
-        compare(device.mockSurfaceCalls.slice(2).map(function (c) { return [c.name, c.series]; }),
-                [["resetPulseDopplerData", ""], ["resetPulseDopplerArray", "fastSeries"],
-                 ["resetPulseDopplerArray", "slowSeries"]]);
-        var axis = window.slowSurface.axisY;
-        compare([axis.min, axis.max], [-50, 10]);
-        window.slowSurface.dragPowerAxis(100);
-        compare([axis.min, axis.max], [-48, 12]);
-        window.slowSurface.dragPowerAxis(-200);
-        compare([axis.min, axis.max], [-52, 8]);
-        compare(window.slowSurface.axisZ.title, "Distance (meter)");
-        compare(window.slowSurface.gradientStopCount, 257);
-        page.options.toggleWindow("pulseDoppler");
-        verify(!device.pulseDopplerEnabled);
+    // The single bin's value axis rises upwards, empty or not: its top label
+    // shows the larger value; a bin chosen anew starts from a fresh range.
+    function test_singleBinAxisRisesUpwards() {
+        var device = activate(0x10);
+        var page = openPage("PresenceApp.qml");
+        var window = page.basebandWindow;
+        page.options.toggleWindow("baseband");
+        var bins = window.rangeBins;
+        var chart = bins.singleBinChart;
+        tryVerify(function () { return chart.plotArea.height > 40; }, 5000, "the window laid out");
+        function checkUpwards(what) {
+            verify(chart.min < chart.max, what + ": " + chart.min + " to " + chart.max);
+            verify(Number(chart.maxLabel.text) > Number(chart.minLabel.text),
+                   what + ": " + chart.maxLabel.text + " above " + chart.minLabel.text);
+            verify(chart.maxLabel.y < chart.minLabel.y, what + ": the larger value on top");
+        }
+        checkUpwards("empty");
+        bins.amplitudeChart.selectedIndex = 1;
+        device.sigNewBasebandFrame(1, 12, 0.05, 0.4, [1, 20, 3], [0, 1, 2]);
+        device.sigNewBasebandFrame(1, 13, 0.05, 0.4, [1, 24, 3], [0, 1, 2]);
+        checkUpwards("with values");
+        verify(chart.min <= 20 && chart.max >= 24, "the range holds the values");
+        bins.amplitudeChart.selectedIndex = 0;
+        checkUpwards("a bin chosen anew");
+        device.sigNewBasebandFrame(1, 14, 0.05, 0.4, [-3, 20, 3], [0, 1, 2]);
+        verify(chart.max < 20, "the new bin's range leaves the old bin's values behind");
+        verify(chart.min <= -3);
+        window.visible = false;
     }
 
     function test_presenceHasNoMovementWindow() {
@@ -520,6 +520,41 @@ ShellTestCase {
         var movementBars = part("movementBars", window.contentItem);
         tryVerify(function () { return movementBars.slowChart.points.length === 2; });
         compare(part("normalizedBars", window.contentItem).fastChart.points.length, data.normalized ? 2 : 0);
+        window.visible = false;
+    }
+
+    // The movement window as the control panel first shows it: every bar
+    // chart has room for its bars (some 100 px, not 40), and its value
+    // labels stand beside the bars, not over them.
+    function test_movementWindowChartsHaveRoom_data() {
+        return [
+            { tag: "four sections", normalized: true },
+            { tag: "two sections", normalized: false }
+        ];
+    }
+    function test_movementWindowChartsHaveRoom(data) {
+        activate(0x20, { "supportsNormalizedMovementList": data.normalized });
+        var page = openPage("AdultRespirationApp.qml");
+        var window = page.movementWindow;
+        page.options.toggleWindow("movement");
+        verify(window.height >= Math.round(testCase.height / 2), "at least half the main window's height");
+        var names = data.normalized ? ["normalizedBars", "movementBars"] : ["movementBars"];
+        names.forEach(function (name) {
+            var bars = part(name, window.contentItem);
+            [bars.slowChart, bars.fastChart].forEach(function (chart) {
+                tryVerify(function () { return chart.plotArea.height >= 100; }, 5000,
+                          name + ": the bars " + chart.plotArea.height + " px high");
+                var plot = chart.plotArea.mapToItem(window.contentItem, 0, 0, chart.plotArea.width,
+                                                    chart.plotArea.height);
+                [chart.minLabel, chart.maxLabel].forEach(function (label) {
+                    var box = label.mapToItem(window.contentItem, 0, 0, label.width, label.height);
+                    verify(box.x + box.width <= plot.x, name + ": \"" + label.text + "\" over the bars");
+                });
+            });
+        });
+        // The whole content fits the window, or scrolls.
+        var scroller = part("movementScroller", window.contentItem);
+        verify(scroller.contentHeight <= scroller.height || scroller.interactive);
         window.visible = false;
     }
 

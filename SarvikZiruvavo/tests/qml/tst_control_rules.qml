@@ -89,6 +89,10 @@ TestCase {
         compare(Controls.detailWindowSize("pulseDoppler", { "width": 500, "height": 600 }, 580, 800),
                 { "width": 580, "height": 800 });
         compare(Controls.detailWindowSize("movement", main, 580, 800), { "width": 700, "height": 500 });
+        // Grown to what its charts need, within the desktop.
+        compare(Controls.detailWindowSize("movement", main, 580, 800, 730, 1000), { "width": 700, "height": 730 });
+        compare(Controls.detailWindowSize("movement", main, 580, 800, 730, 600), { "width": 700, "height": 600 });
+        compare(Controls.detailWindowSize("movement", main, 580, 800, 300, 1000), { "width": 700, "height": 500 });
         verify(!Controls.isUserMove(1000, 1250), "the window manager's own move after showing");
         verify(Controls.isUserMove(1000, 1251));
     }

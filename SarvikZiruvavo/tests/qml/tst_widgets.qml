@@ -70,6 +70,33 @@ TestCase {
         tryVerify(function () { return findChild(triSwitch, "triSwitchLabel0") && findChild(triSwitch, "triSwitchLabel0").font.bold; });
     }
 
+    // The handle sits on the track, above the names: at either end it covers
+    // none of them ("Off", "On", "Full", "Low ...").
+    function test_triSwitchHandleLeavesTheNamesFree_data() {
+        return [
+            { tag: "off / simple / full", labels: ["Off", "Simple", "Full"] },
+            { tag: "off / on", labels: ["Off", "On"] },
+            { tag: "frequency band", labels: ["Low (7.290 GHz)", "High (8.748 GHz)"] }
+        ];
+    }
+    function test_triSwitchHandleLeavesTheNamesFree(data) {
+        var triSwitch = createTemporaryObject(triSwitchComponent, this, { "labels": data.labels });
+        for (var position = 0; position < data.labels.length; ++position) {
+            triSwitch.value = position;
+            waitForItemPolished(triSwitch);
+            var handle = findChild(triSwitch, "triSwitchHandle");
+            var h = handle.mapToItem(triSwitch, 0, 0, handle.width, handle.height);
+            verify(h.y >= 0, "the handle stays within the switch at its top");
+            for (var index = 0; index < data.labels.length; ++index) {
+                var label = findChild(triSwitch, "triSwitchLabel" + index);
+                var l = label.mapToItem(triSwitch, 0, 0, label.width, label.height);
+                var overlaps = h.x < l.x + l.width && l.x < h.x + h.width && h.y < l.y + l.height && l.y < h.y + h.height;
+                verify(!overlaps, "the handle at " + position + " covers \"" + data.labels[index] + "\"");
+            }
+        }
+        verify(triSwitch.height >= triSwitch.implicitHeight);
+    }
+
     function test_checkBoxLeavesTheFlipToItsOwner() {
         var box = createTemporaryObject(checkBoxComponent, this);
         var clicks = 0;
