@@ -17,7 +17,7 @@ runs=${2:-5}
 idle_seconds=10
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1064x24" "$0" "$@"
 fi
 [ -x "$program" ] || { echo "bench-shell: no program at $program (build it first)" >&2; exit 2; }
 

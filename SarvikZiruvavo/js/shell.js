@@ -24,17 +24,23 @@ function scaleFactor(isDesktop, width, height) {
 }
 
 // The window's first size and its minimum, from the desktop's available area.
+// Never larger than that area, less room for the title bar and borders that
+// the window manager adds around the window (the available area does not
+// count them): a taller window put the control panel at the bottom of the
+// pages below the screen's edge, on a 1366x768 laptop by 150 px and on a
+// 1920x1080 desktop with a task bar by the title bar's height.
+var windowFrameAllowance = 40;
 function windowWidth(availableWidth) {
-    return Math.max(700, Math.min(800, availableWidth / 2));
+    return Math.min(availableWidth, Math.max(700, Math.min(800, availableWidth / 2)));
 }
 function windowHeight(availableHeight) {
-    return Math.max(920, Math.min(1050, availableHeight));
+    return Math.min(availableHeight - windowFrameAllowance, Math.max(920, Math.min(1050, availableHeight)));
 }
 function minimumWidth(availableWidth) {
     return Math.min(580, availableWidth);
 }
 function minimumHeight(availableHeight) {
-    return Math.min(800, availableHeight);
+    return Math.min(800, availableHeight - windowFrameAllowance);
 }
 
 function topBarHeight(scale) {

@@ -9,7 +9,8 @@ ShellTestCase {
     function test_titleSizeAndMetrics() {
         createMainWindow();
         compare(window.title, "Sarvik");
-        // Xvfb's 1280x1024 screen: half the width is below the least, 700.
+        // The tests' 1280x1064 screen: half the width is below the least, 700;
+        // the height leaves 40 px of it for a window manager's frame.
         compare(window.width, 700);
         compare(window.height, 1024);
         compare(window.minimumWidth, 580);

@@ -41,11 +41,13 @@ TestCase {
 
     function test_windowSize_data() {
         return [
-            { tag: "1280x1024 desktop", w: 1280, h: 1024, width: 700, height: 1024, minW: 580, minH: 800 },
-            { tag: "1920x1080 less a task bar", w: 1920, h: 1040, width: 800, height: 1040, minW: 580, minH: 800 },
+            { tag: "1280x1064 desktop", w: 1280, h: 1064, width: 700, height: 1024, minW: 580, minH: 800 },
+            { tag: "1280x1024 desktop", w: 1280, h: 1024, width: 700, height: 984, minW: 580, minH: 800 },
+            { tag: "1920x1080 less a task bar", w: 1920, h: 1040, width: 800, height: 1000, minW: 580, minH: 800 },
             { tag: "wide and tall", w: 3840, h: 2160, width: 800, height: 1050, minW: 580, minH: 800 },
-            { tag: "1600 wide", w: 1600, h: 900, width: 800, height: 920, minW: 580, minH: 800 },
-            { tag: "small screen", w: 500, h: 700, width: 700, height: 920, minW: 500, minH: 700 }
+            { tag: "1600 wide", w: 1600, h: 900, width: 800, height: 860, minW: 580, minH: 800 },
+            { tag: "1366x768 laptop less a task bar", w: 1366, h: 728, width: 700, height: 688, minW: 580, minH: 688 },
+            { tag: "small screen", w: 500, h: 700, width: 500, height: 660, minW: 500, minH: 660 }
         ];
     }
     function test_windowSize(data) {
