@@ -42,6 +42,7 @@ var recordingNameFilter = "Sarvik Recording (sarvik_recording_meta*.dat)";
 function recordingErrorText(error) {
     return "Failed to open recording:\n" + error;
 }
+var recordingNoticeTitle = "Info";
 
 // A folder path as the URL a file dialog starts in.
 function folderUrl(path) {
