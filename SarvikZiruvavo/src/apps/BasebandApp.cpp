@@ -3,6 +3,7 @@
 #include "apps/RawAppSettings.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
+#include "core/SettingsValues.hpp"
 #include "device/Device.hpp"
 
 #include <linkwell/DataType.hpp>
@@ -38,9 +39,10 @@ BasebandApp::BasebandApp(Device* parent)
         settings, appName(), *this, m_detectionZoneMin, m_detectionZoneMin + m_detectionZoneMaxLength);
     m_applicationOutputEnabled = settings.value(QStringLiteral("Logging/ApplicationOutput"), 1).toInt() == 1;
     // Both stored on: amplitude and phase wins, as it is applied last.
-    setBasebandOutputEnabled(settings.value(QStringLiteral("Logging/BasebandOutput"), false).toBool());
+    setBasebandOutputEnabled(
+        SettingsValues::flag(settings.value(QStringLiteral("Logging/BasebandOutput")), false));
     setBasebandAmplitudePhaseOutputEnabled(
-        settings.value(QStringLiteral("Logging/BasebandAPOutput"), true).toBool());
+        SettingsValues::flag(settings.value(QStringLiteral("Logging/BasebandAPOutput")), true));
 
     createDeviceTimer(this, &BasebandApp::onDeviceTimeout);
 }
@@ -180,7 +182,7 @@ DeviceApp::InitializationResult BasebandApp::execute(bool tryReconnect)
         setDetectionZoneEnd(reportedEnd);
         QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
         RawAppSettings::storeZone(settings, appName(), double(reportedStart), double(reportedEnd));
-        settings.sync();
+        syncSettings(settings);
         m_deviceTimer->start();
     } else {
         if (tryReconnect)
@@ -199,7 +201,7 @@ void BasebandApp::saveSettings()
     RawAppSettings::saveLogging(settings, appName(), *this);
     settings.setValue(QStringLiteral("Logging/BasebandOutput"), basebandOutputEnabled());
     settings.setValue(QStringLiteral("Logging/BasebandAPOutput"), basebandAmplitudePhaseOutputEnabled());
-    settings.sync();
+    syncSettings(settings);
 }
 
 void BasebandApp::loadSettings()

@@ -5,6 +5,7 @@
 #include "apps/RecordingParameterFile.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
+#include "core/SettingsValues.hpp"
 #include "device/Device.hpp"
 
 #include <linkwell/DataType.hpp>
@@ -42,7 +43,8 @@ DaxApp::DaxApp(Device* parent)
     RawAppSettings::loadZone(
         settings, appName(), *this, m_detectionZoneMin, m_detectionZoneMin + m_detectionZoneMaxLength);
     m_applicationOutputEnabled = settings.value(QStringLiteral("Logging/ApplicationOutput"), 1).toInt() == 1;
-    m_floatDataOutputEnabled = settings.value(QStringLiteral("Logging/FloatDataOutput"), false).toBool();
+    m_floatDataOutputEnabled
+        = SettingsValues::flag(settings.value(QStringLiteral("Logging/FloatDataOutput")), false);
     m_downConversion = info.downconversion ? 1 : 0;
 
     createDeviceTimer(this, &DaxApp::onDeviceTimeout);
@@ -221,7 +223,7 @@ DeviceApp::InitializationResult DaxApp::execute(bool tryReconnect)
         QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
         RawAppSettings::storeZone(settings, appName(), double(reportedStart), double(reportedEnd));
         settings.setValue(appName() + QStringLiteral("/BasebandDownConversion"), m_downConversion);
-        settings.sync();
+        syncSettings(settings);
         m_deviceTimer->start();
     } else {
         if (tryReconnect)
@@ -239,7 +241,7 @@ void DaxApp::saveSettings()
     RawAppSettings::storeZone(settings, appName(), detectionZoneStart(), detectionZoneEnd());
     RawAppSettings::saveLogging(settings, appName(), *this);
     settings.setValue(QStringLiteral("Logging/FloatDataOutput"), m_floatDataOutputEnabled);
-    settings.sync();
+    syncSettings(settings);
 }
 
 void DaxApp::loadSettings()
@@ -247,8 +249,8 @@ void DaxApp::loadSettings()
     const QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
     RawAppSettings::loadZone(settings, appName(), *this, detectionZoneStart(), detectionZoneEnd());
     RawAppSettings::loadLogging(settings, appName(), *this);
-    setFloatDataOutputEnabled(
-        settings.value(QStringLiteral("Logging/FloatDataOutput"), m_floatDataOutputEnabled).toBool());
+    setFloatDataOutputEnabled(SettingsValues::flag(
+        settings.value(QStringLiteral("Logging/FloatDataOutput")), m_floatDataOutputEnabled));
 }
 
 void DaxApp::recordLog(bool enabled)

@@ -645,6 +645,81 @@ TEST_F(PresenceAppTest, UntrustedSettingsAreBoundedToWhatThePagesOffer)
     }
 }
 
+// A switch in the settings file is "true", "false", "1" or "0"; anything else
+// ("maybe") leaves the default, where it read as true and drove the
+// module's I/O pin.
+TEST_F(PresenceAppTest, StoredSwitchesAreOnlyTrueFalseOneOrZero)
+{
+    const struct {
+        const char* key;
+        const char* value;
+        const char* property;
+        bool loaded;
+    } table[] = {
+        { "Presence/IoPinControlEnabled", "maybe", "ioPinControlEnabled", false },
+        { "Presence/IoPinControlEnabled", "yes", "ioPinControlEnabled", false },
+        { "Presence/IoPinControlEnabled", "2", "ioPinControlEnabled", false },
+        { "Presence/IoPinControlEnabled", "true", "ioPinControlEnabled", true },
+        { "Presence/IoPinControlEnabled", "TRUE", "ioPinControlEnabled", true },
+        { "Presence/IoPinControlEnabled", "1", "ioPinControlEnabled", true },
+        { "Presence/IoPinControlEnabled", "0", "ioPinControlEnabled", false },
+        { "Logging/PresenceSingle", "maybe", "logPresenceSingleEnabled", true },
+        { "Logging/PresenceSingle", "false", "logPresenceSingleEnabled", false },
+        { "Logging/PresenceSingle", "0", "logPresenceSingleEnabled", false },
+        { "Logging/PulseDopplerFloat", "on", "logPulseDopplerFloatEnabled", false },
+        { "Logging/PulseDopplerFloat", "1", "logPulseDopplerFloatEnabled", true },
+    };
+    for (const auto& row : table) {
+        AppOverModule<PresenceApp> module(
+            simmodule::personality("osprey"), SarvikDeviceInfo::OspreyDevice, presenceBit);
+        module.settings.store({ { QString::fromLatin1(row.key), QString::fromLatin1(row.value) } });
+        module.app->initialize();
+        module.app->loadSettings();
+        EXPECT_EQ(row.loaded, module.app->property(row.property).toBool()) << row.key << " = " << row.value;
+    }
+}
+
+// A settings file that cannot be written is said once, logged and to the
+// user, however often the settings are saved; once a save succeeds again, a
+// later failure is said again.
+TEST_F(PresenceAppTest, SettingsFileThatCannotBeWrittenIsSaidOnce)
+{
+    AppOverModule<PresenceApp> module(
+        simmodule::personality("osprey"), SarvikDeviceInfo::OspreyDevice, presenceBit);
+    module.app->initialize();
+    // A save that succeeds first: whatever an earlier test left.
+    module.app->saveSettings();
+    // Its folder cannot be made: a regular file stands where it would be (as
+    // a read-only or full file system would, also for root).
+    const QString blocker = module.settings.directory() + QStringLiteral("/blocker");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString unwritable = blocker + QStringLiteral("/settings.ini");
+    ApplicationProperties::setSettingsFileName(unwritable);
+    const QString message = QStringLiteral("The settings could not be saved: the settings file %1 cannot be "
+                                           "written. They apply until the program ends.")
+                                .arg(unwritable);
+
+    const MessageLog log;
+    QSignalSpy said(module.app.data(), &DeviceApp::settingsNotSaved);
+    module.app->setSensitivity(8);
+    module.app->saveSettings();
+    module.app->saveSettings();
+    ASSERT_EQ(1, said.count());
+    EXPECT_EQ(message, said.at(0).at(0).toString());
+    EXPECT_EQ(1, log.count(QStringLiteral("WARNING: ") + message)) << log.messages().join('\n').toStdString();
+    EXPECT_EQ(8u, module.app->sensitivity());
+
+    ApplicationProperties::setSettingsFileName(module.settings.settingsFile());
+    module.app->saveSettings();
+    EXPECT_EQ(8u, module.settings.stored(QStringLiteral("Presence/sensitivity")).toUInt());
+    ApplicationProperties::setSettingsFileName(unwritable);
+    module.app->saveSettings();
+    EXPECT_EQ(2, said.count());
+    ApplicationProperties::setSettingsFileName(module.settings.settingsFile());
+}
+
 // ---- Recording ---------------------------------------------------------------
 
 QString indexFileBelow(const QString& directory)
