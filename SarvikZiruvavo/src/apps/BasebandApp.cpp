@@ -190,7 +190,7 @@ DeviceApp::InitializationResult BasebandApp::execute(bool tryReconnect)
         reportExecuted(false);
     }
     if (wasRecording)
-        recordLog(true);
+        resumeRecording();
     return ok ? InitializationSucceeded : InitializationFailed;
 }
 

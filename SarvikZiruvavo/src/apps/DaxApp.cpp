@@ -231,7 +231,7 @@ DeviceApp::InitializationResult DaxApp::execute(bool tryReconnect)
         reportExecuted(false);
     }
     if (wasRecording)
-        recordLog(true);
+        resumeRecording();
     return ok ? InitializationSucceeded : InitializationFailed;
 }
 

@@ -487,3 +487,15 @@ bool DeviceApp::syncSettings(QSettings& settings)
     emit settingsNotSaved(message);
     return false;
 }
+
+void DeviceApp::resumeRecording()
+{
+    if (m_device->isConnected()) {
+        recordLog(true);
+        return;
+    }
+    qWarning().noquote() << "WARNING:" << appName()
+                         << "stops recording: the connection to the module was lost";
+    emit recordingError(
+        QStringLiteral("the connection to the module was lost; the recording made until then is closed"));
+}

@@ -213,6 +213,12 @@ protected:
     // write succeeds again; the values still hold for this run. Whether the
     // file was written.
     bool syncSettings(QSettings& settings);
+    // Ends an execute that stopped a running recording: it goes on in a new
+    // session. Without a connection (the module was unplugged, its port is
+    // gone) there is nothing to record: the user hears that the module was
+    // lost, as recordingError, and the recording made until then, closed
+    // when execute stopped it, stays as it is.
+    void resumeRecording();
     // Restarts the device-alive timer when it runs (a data packet came).
     void restartDeviceTimer();
     // The sleep-analysis plug-in the device manager that owns the Device

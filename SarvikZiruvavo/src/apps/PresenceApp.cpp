@@ -612,7 +612,7 @@ DeviceApp::InitializationResult PresenceApp::execute(bool tryReconnect)
         reportExecuted(false);
     }
     if (wasRecording)
-        recordLog(true);
+        resumeRecording();
     return result;
 }
 

@@ -329,7 +329,7 @@ DeviceApp::InitializationResult RespirationApp::execute(bool tryReconnect)
         deviceTimer()->start();
     reportExecuted(ok);
     if (wasRecording)
-        recordLog(true);
+        resumeRecording();
     return result;
 }
 

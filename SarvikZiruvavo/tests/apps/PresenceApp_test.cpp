@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QQmlListProperty>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
@@ -279,6 +280,10 @@ TEST_F(PresenceAppTest, SilentModuleShowsNoConnectionUntilAReconnect)
     QSignalSpy initializing(&app(), &DeviceApp::initializing);
     QSignalSpy initialized(&app(), &DeviceApp::initialized);
     EXPECT_EQ(DeviceApp::InitializationFailed, app().execute(true));
+    std::cerr << "DEBUG err " << osprey.device().errorString().toStdString() << " conn "
+              << osprey.device().isConnected() << std::endl;
+    for (const auto& m : osprey.calls().methods())
+        std::cerr << "DEBUG " << m.constData() << std::endl;
     EXPECT_EQ(uint(PresenceApp::UnknownState), app().state());
     EXPECT_TRUE(app().deviceTimer()->isActive());
     EXPECT_EQ(0, initializing.count());
@@ -806,6 +811,57 @@ TEST_F(PresenceAppTest, RecordingStartsEachTypeWithItsOptionsAndTheLibraryWrites
     ASSERT_TRUE(first.is_valid);
     EXPECT_FALSE(first.is_user_header);
     EXPECT_EQ(uint32_t(Sarvik::PresenceSingleDataType), first.data_type);
+}
+
+// A module unplugged while it records: the reconnect finds no module, and
+// the user hears that it was lost (not that a recording could not start);
+// the recording made until then is closed and reads back.
+TEST(PresenceLostModuleTest, ModuleLostWhileRecordingSaysSoAndLeavesTheRecordingReadable)
+{
+    // The module's port is a link that goes when the module is unplugged: a
+    // pseudo-terminal's own name may be taken at once by another one.
+    QTemporaryDir ports;
+    const QString port = ports.filePath(QStringLiteral("ttyUSB0"));
+    AppOverModule<PresenceApp> osprey(simmodule::personality("osprey"), SarvikDeviceInfo::OspreyDevice,
+        presenceBit, 10, [&](SarvikDeviceInfo& info) {
+            ASSERT_TRUE(QFile::link(info.portName, port));
+            info.portName = port;
+        });
+    PresenceApp& app = *osprey.app;
+    app.initialize();
+    ASSERT_EQ(DeviceApp::InitializationSucceeded, app.execute());
+    app.connectToDevice();
+    app.setProperty("recordingEnabled", true);
+    ASSERT_TRUE(app.recordingEnabled());
+    QSignalSpy frames(&app, &DeviceApp::frameCounterChanged);
+    ASSERT_TRUE(waitForSignals(frames, 5));
+
+    QSignalSpy errors(&app, &DeviceApp::recordingError);
+    osprey.module.module().stop();
+    ASSERT_TRUE(QFile::remove(port));
+    // What the page's reconnect does (Device::tryReconnect, for the active
+    // application).
+    osprey.device().close();
+    EXPECT_EQ(DeviceApp::InitializationFailed, app.execute(true));
+    ASSERT_TRUE(waitUntil([&] { return errors.count() >= 1; }));
+    // Nothing else follows.
+    QTest::qWait(200);
+    ASSERT_EQ(1, errors.count());
+    EXPECT_EQ(
+        QStringLiteral("the connection to the module was lost; the recording made until then is closed"),
+        errors.at(0).at(0).toString());
+    EXPECT_FALSE(app.recordingEnabled());
+
+    QString index;
+    ASSERT_TRUE(
+        waitUntil([&] { return !(index = indexFileBelow(osprey.settings.defaultLogPath())).isEmpty(); }));
+    Sarvik::DataReader reader;
+    ASSERT_EQ(0, reader.open(index.toStdString(), -1));
+    reader.set_filter(Sarvik::PresenceSingleDataType);
+    int records = 0;
+    for (Sarvik::DataRecord record = reader.read_record(); record.is_valid; record = reader.read_record())
+        records += record.is_user_header ? 0 : 1;
+    EXPECT_GE(records, 1);
 }
 
 TEST_F(PresenceAppTest, RefusedRecordingStartClearsTheState)
