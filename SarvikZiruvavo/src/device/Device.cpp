@@ -920,7 +920,7 @@ bool Device::readModuleParameterFile(const QString& path)
 void Device::noticeUnusableParameters(const QStringList& keys)
 {
     m_recordingNotice = QStringLiteral("The recording's parameter file holds values no module can have (%1): "
-                                       "it plays with the default zone.")
+                                       "it plays with defaults in their place.")
                             .arg(keys.join(QStringLiteral(", ")));
     qWarning().noquote() << "WARNING:" << m_recordingNotice;
 }

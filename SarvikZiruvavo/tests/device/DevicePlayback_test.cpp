@@ -478,7 +478,7 @@ class DevicePlaybackParameterTest : public ::testing::TestWithParam<ParameterRow
 // A parameter file comes from disk: values no module can have (not numbers,
 // infinite, reversed, beyond the radar's reach, a bin step of 0 or below)
 // would draw axes of "NaN", upside down or hundreds of metres long. The
-// recording plays with the default zone instead, and says so in one line.
+// recording plays with the defaults instead, and says so in one line.
 TEST_P(DevicePlaybackParameterTest, PlaysWithTheDefaultsInsteadOfValuesNoModuleCanHave)
 {
     const ParameterRow& row = GetParam();
@@ -508,7 +508,7 @@ TEST_P(DevicePlaybackParameterTest, PlaysWithTheDefaultsInsteadOfValuesNoModuleC
         EXPECT_EQ(QString(), device.recordingNoticeString());
     } else {
         EXPECT_EQ(QStringLiteral("The recording's parameter file holds values no module can have (%1): it "
-                                 "plays with the default zone.")
+                                 "plays with defaults in their place.")
                       .arg(refused),
             device.recordingNoticeString());
         EXPECT_EQ(1, log.count(QStringLiteral("WARNING: ") + device.recordingNoticeString()))

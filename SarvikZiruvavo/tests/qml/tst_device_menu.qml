@@ -99,7 +99,7 @@ ShellTestCase {
     function test_recordingAcceptedWithANoticeShowsIt() {
         var devices = listDevices([{ "deviceName": "Sarvik Osprey" }]);
         devices[0].mockRecordingNotice = "The recording's parameter file holds values no module can have (ZoneSpan): "
-                                         + "it plays with the default zone.";
+                                         + "it plays with defaults in their place.";
         createMainWindow();
         var menu = currentPage();
         mouseClick(part("deviceRow0"));
