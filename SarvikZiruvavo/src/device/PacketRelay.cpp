@@ -1,7 +1,8 @@
 #include "PacketRelay.hpp"
 
+#include <QCoreApplication>
 #include <QDebug>
-#include <QMetaObject>
+#include <QEvent>
 
 #include <utility>
 
@@ -10,6 +11,10 @@ namespace {
 // What a waiting packet holds beyond its data: the entry and the array
 // headers.
 constexpr qint64 packetOverhead = 96;
+
+// The event that carries what waits to the relay's thread: a plain event
+// costs one allocation, a queued call three.
+const QEvent::Type deliveryEvent = QEvent::Type(QEvent::registerEventType());
 
 } // namespace
 
@@ -64,7 +69,9 @@ void PacketRelay::post(Packet packet)
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_waitsForRoom && isFullFor(packet.bytes)) {
             const auto deadline = std::chrono::steady_clock::now() + m_limits.roomWait;
+            m_posterWaits = true;
             m_room.wait_until(lock, deadline, [&] { return !m_waitsForRoom || !isFullFor(packet.bytes); });
+            m_posterWaits = false;
         }
         m_waitingBytes += packet.bytes;
         m_waiting.push_back(std::move(packet));
@@ -85,7 +92,7 @@ void PacketRelay::post(Packet packet)
                                     .arg(m_limits.packets)
                                     .arg(m_limits.bytes);
     if (postDelivery)
-        QMetaObject::invokeMethod(this, &PacketRelay::deliver, Qt::QueuedConnection);
+        QCoreApplication::postEvent(this, new QEvent(deliveryEvent));
 }
 
 int PacketRelay::waitingPackets() const
@@ -100,6 +107,14 @@ qint64 PacketRelay::waitingBytes() const
     return m_waitingBytes;
 }
 
+bool PacketRelay::event(QEvent* event)
+{
+    if (event->type() != deliveryEvent)
+        return QObject::event(event);
+    deliver();
+    return true;
+}
+
 void PacketRelay::deliver()
 {
     size_t count = 0;
@@ -111,6 +126,7 @@ void PacketRelay::deliver()
     }
     for (size_t i = 0; i < count; ++i) {
         Packet packet;
+        bool posterWaits = false;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             if (m_waiting.empty())
@@ -118,8 +134,10 @@ void PacketRelay::deliver()
             packet = std::move(m_waiting.front());
             m_waiting.pop_front();
             m_waitingBytes -= packet.bytes;
+            posterWaits = m_posterWaits;
         }
-        m_room.notify_all();
+        if (posterWaits)
+            m_room.notify_all();
         if (packet.isFloat)
             emit floatData(packet.contentId, packet.info, packet.values);
         else

@@ -64,6 +64,9 @@ signals:
     void appData(uint contentId, QByteArray data);
     void floatData(uint contentId, uint info, QList<qreal> data);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     struct Packet {
         bool isFloat = false;
@@ -85,6 +88,8 @@ private:
     qint64 m_waitingBytes = 0;
     std::condition_variable m_room;
     bool m_waitsForRoom = false;
+    // A poster waits for room: taking a packet wakes it.
+    bool m_posterWaits = false;
     bool m_deliveryPosted = false;
     bool m_dropLogged = false;
     std::atomic<quint64> m_dropped { 0 };
