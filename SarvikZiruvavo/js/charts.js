@@ -140,12 +140,16 @@ function addValue(series, x, value, state, pixelSpan) {
 
 // A view describes one paint: {width, height, min, max, margin} and either
 // time mode {history, now, rate} or x-range mode {minX, maxX} (history 0).
+// A value beyond the range (a corrupted frame can pass the module's 1-byte
+// checksum: a movement of 111.1 on a 0 to 100 chart) is drawn at the
+// range's edge, not off the chart.
 function mapY(view, value) {
     var span = view.max - view.min;
     var inner = view.height - 2 * view.margin;
     if (!(span !== 0) || !isFinite(span))
         return view.margin + inner / 2;
-    return view.margin + inner * (1 - (value - view.min) / span);
+    var share = Math.max(0, Math.min(1, (value - view.min) / span));
+    return view.margin + inner * (1 - share);
 }
 
 function mapX(view, x) {

@@ -51,6 +51,7 @@ var recordingDialogHeight = 700;
 function recordingErrorText(error) {
     return "Failed to open recording:\n" + error;
 }
+var recordingNoticeTitle = "Info";
 
 // The URL of the folder that holds a file, given as a URL.
 function folderOfFile(fileUrl) {

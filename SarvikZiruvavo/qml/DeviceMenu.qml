@@ -59,6 +59,10 @@ Item {
             return;
         if (device.setRecordingUrl(fileUrl)) {
             StackView.view.push(appMenuPage);
+            // Values of its parameter file it plays without.
+            var notice = device.recordingNoticeString();
+            if (notice !== "")
+                dialog.open(Menus.recordingNoticeTitle, notice);
             return;
         }
         var error = device.recordingErrorString();

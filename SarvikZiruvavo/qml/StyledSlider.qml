@@ -37,9 +37,13 @@ Slider {
         radius: 11
         color: slider.pressed ? Global.colorSecondaryLightGrey : Global.colorPrimaryWhite
         Text {
+            objectName: "sliderLabel"
             anchors.bottom: parent.top
             anchors.bottomMargin: 4
-            anchors.horizontalCenter: parent.horizontalCenter
+            // Centred over the handle, but kept within the slider: at the
+            // slider's end, half of "30 seconds" lay beyond it, cut off by
+            // the page, and the number did not show.
+            x: Math.max(-parent.x, Math.min(slider.width - parent.x - width, (parent.width - width) / 2))
             text: slider.labelText
             color: Global.colorPrimaryWhite
             font.family: Global.fontFamily

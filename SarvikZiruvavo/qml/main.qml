@@ -217,6 +217,10 @@ Controls.ApplicationWindow {
                 dialog.open("Error", Shell.initializationErrorText(errorString === undefined ? "" : errorString),
                             applicationWindow.popToDeviceMenu);
         }
+        // Said once by the application, however often it saves.
+        function onSettingsNotSaved(message) {
+            dialog.open("Error", message);
+        }
     }
 
     Spinner {

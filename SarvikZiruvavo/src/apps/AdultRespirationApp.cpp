@@ -3,6 +3,7 @@
 #include "apps/HeartrateApp.hpp"
 #include "apps/RespirationFamilyPayloads.hpp"
 #include "apps/SleepAnalysisInterface.hpp"
+#include "core/SettingsValues.hpp"
 #include "device/Device.hpp"
 
 #include <QDateTime>
@@ -155,12 +156,12 @@ void AdultRespirationApp::initialize()
     {
         QSettings settings(device()->settingsFileName(), QSettings::IniFormat);
         const QString group = settingsGroup();
-        setLogRespirationDetectionListEnabled(
-            settings.value(group + QStringLiteral("/LogRespirationDetectionList"), true).toBool());
+        setLogRespirationDetectionListEnabled(SettingsValues::flag(
+            settings.value(group + QStringLiteral("/LogRespirationDetectionList")), true));
         setLogRespirationMovingListEnabled(
-            settings.value(group + QStringLiteral("/LogRespirationMovingList"), true).toBool());
-        setLogBreathingPattern(
-            settings.value(group + QStringLiteral("/LogBreathingPattern"), logBreathingPattern()).toBool());
+            SettingsValues::flag(settings.value(group + QStringLiteral("/LogRespirationMovingList")), true));
+        setLogBreathingPattern(SettingsValues::flag(
+            settings.value(group + QStringLiteral("/LogBreathingPattern")), logBreathingPattern()));
     }
     if (managerSleepAnalysisPlugin()) {
         setHypnogramBufferLength(storedHypnogramBufferLength(m_hypnogramBufferLength));
@@ -175,7 +176,7 @@ void AdultRespirationApp::saveSettings()
         QSettings settings(device()->settingsFileName(), QSettings::IniFormat);
         settings.setValue(
             settingsGroup() + QStringLiteral("/HypnogramBufferLength"), m_hypnogramBufferLength);
-        settings.sync();
+        syncSettings(settings);
     }
     SleepAnalysisInterface* plugin = managerSleepAnalysisPlugin();
     if (!plugin)

@@ -4,6 +4,7 @@
 #include "apps/ZoneGrid.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
+#include "core/SettingsValues.hpp"
 #include "device/Device.hpp"
 
 #include <linkwell/DataType.hpp>
@@ -39,9 +40,10 @@ BasebandApp::BasebandApp(Device* parent)
         settings, appName(), *this, m_detectionZoneMin, m_detectionZoneMin + m_detectionZoneMaxLength);
     m_applicationOutputEnabled = settings.value(QStringLiteral("Logging/ApplicationOutput"), 1).toInt() == 1;
     // Both stored on: amplitude and phase wins, as it is applied last.
-    setBasebandOutputEnabled(settings.value(QStringLiteral("Logging/BasebandOutput"), false).toBool());
+    setBasebandOutputEnabled(
+        SettingsValues::flag(settings.value(QStringLiteral("Logging/BasebandOutput")), false));
     setBasebandAmplitudePhaseOutputEnabled(
-        settings.value(QStringLiteral("Logging/BasebandAPOutput"), true).toBool());
+        SettingsValues::flag(settings.value(QStringLiteral("Logging/BasebandAPOutput")), true));
 
     createDeviceTimer(this, &BasebandApp::onDeviceTimeout);
 }
@@ -185,7 +187,7 @@ DeviceApp::InitializationResult BasebandApp::execute(bool tryReconnect)
         setDetectionZoneEnd(used.end);
         QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
         RawAppSettings::storeZone(settings, appName(), used.start, used.end);
-        settings.sync();
+        syncSettings(settings);
         m_deviceTimer->start();
     } else {
         if (tryReconnect)
@@ -193,7 +195,7 @@ DeviceApp::InitializationResult BasebandApp::execute(bool tryReconnect)
         reportExecuted(false);
     }
     if (wasRecording)
-        recordLog(true);
+        resumeRecording();
     return ok ? InitializationSucceeded : InitializationFailed;
 }
 
@@ -204,7 +206,7 @@ void BasebandApp::saveSettings()
     RawAppSettings::saveLogging(settings, appName(), *this);
     settings.setValue(QStringLiteral("Logging/BasebandOutput"), basebandOutputEnabled());
     settings.setValue(QStringLiteral("Logging/BasebandAPOutput"), basebandAmplitudePhaseOutputEnabled());
-    settings.sync();
+    syncSettings(settings);
 }
 
 void BasebandApp::loadSettings()

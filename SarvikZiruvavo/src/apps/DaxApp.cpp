@@ -6,6 +6,7 @@
 #include "apps/ZoneGrid.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
+#include "core/SettingsValues.hpp"
 #include "device/Device.hpp"
 
 #include <linkwell/DataType.hpp>
@@ -43,7 +44,8 @@ DaxApp::DaxApp(Device* parent)
     RawAppSettings::loadZone(
         settings, appName(), *this, m_detectionZoneMin, m_detectionZoneMin + m_detectionZoneMaxLength);
     m_applicationOutputEnabled = settings.value(QStringLiteral("Logging/ApplicationOutput"), 1).toInt() == 1;
-    m_floatDataOutputEnabled = settings.value(QStringLiteral("Logging/FloatDataOutput"), false).toBool();
+    m_floatDataOutputEnabled
+        = SettingsValues::flag(settings.value(QStringLiteral("Logging/FloatDataOutput")), false);
     m_downConversion = info.downconversion ? 1 : 0;
 
     createDeviceTimer(this, &DaxApp::onDeviceTimeout);
@@ -230,7 +232,7 @@ DeviceApp::InitializationResult DaxApp::execute(bool tryReconnect)
         if (!m_device->isPlaybackDevice())
             RawAppSettings::storeZone(settings, appName(), used.start, used.end);
         settings.setValue(appName() + QStringLiteral("/BasebandDownConversion"), m_downConversion);
-        settings.sync();
+        syncSettings(settings);
         m_deviceTimer->start();
     } else {
         if (tryReconnect)
@@ -238,7 +240,7 @@ DeviceApp::InitializationResult DaxApp::execute(bool tryReconnect)
         reportExecuted(false);
     }
     if (wasRecording)
-        recordLog(true);
+        resumeRecording();
     return ok ? InitializationSucceeded : InitializationFailed;
 }
 
@@ -248,7 +250,7 @@ void DaxApp::saveSettings()
     RawAppSettings::storeZone(settings, appName(), detectionZoneStart(), detectionZoneEnd());
     RawAppSettings::saveLogging(settings, appName(), *this);
     settings.setValue(QStringLiteral("Logging/FloatDataOutput"), m_floatDataOutputEnabled);
-    settings.sync();
+    syncSettings(settings);
 }
 
 void DaxApp::loadSettings()
@@ -256,8 +258,8 @@ void DaxApp::loadSettings()
     const QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
     RawAppSettings::loadZone(settings, appName(), *this, detectionZoneStart(), detectionZoneEnd());
     RawAppSettings::loadLogging(settings, appName(), *this);
-    setFloatDataOutputEnabled(
-        settings.value(QStringLiteral("Logging/FloatDataOutput"), m_floatDataOutputEnabled).toBool());
+    setFloatDataOutputEnabled(SettingsValues::flag(
+        settings.value(QStringLiteral("Logging/FloatDataOutput")), m_floatDataOutputEnabled));
 }
 
 void DaxApp::recordLog(bool enabled)

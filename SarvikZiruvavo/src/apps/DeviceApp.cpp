@@ -10,7 +10,9 @@
 #include <QEvent>
 #include <QLocale>
 #include <QPointer>
+#include <QSettings>
 
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -20,6 +22,10 @@ constexpr qint64 bytesPerMegaByte = 1000000;
 // The recorder takes no smaller byte split.
 constexpr qint64 smallestByteSplit = 10000;
 const char* const dashedLine = "#-------------------------------------";
+
+// Whether a failed write of the settings file has been reported and no
+// write has succeeded since: the user hears of it once, not at every apply.
+std::atomic_bool s_settingsFailureReported { false };
 
 // The sleep-analysis plug-in of the device manager that owns the Device, or
 // null (no manager, or none loaded). Asked by name, so that any owner that
@@ -463,4 +469,33 @@ void DeviceApp::debug(QString strLog)
 void DeviceApp::onSigNewBasebandFrame(uint, uint frameCounter, double, double, QList<qreal>, QList<qreal>)
 {
     setFrameCounter(frameCounter);
+}
+
+bool DeviceApp::syncSettings(QSettings& settings)
+{
+    settings.sync();
+    if (settings.status() == QSettings::NoError) {
+        s_settingsFailureReported = false;
+        return true;
+    }
+    if (s_settingsFailureReported.exchange(true))
+        return false;
+    const QString message = QStringLiteral("The settings could not be saved: the settings file %1 cannot be "
+                                           "written. They apply until the program ends.")
+                                .arg(settings.fileName());
+    qWarning().noquote() << "WARNING:" << message;
+    emit settingsNotSaved(message);
+    return false;
+}
+
+void DeviceApp::resumeRecording()
+{
+    if (m_device->isConnected()) {
+        recordLog(true);
+        return;
+    }
+    qWarning().noquote() << "WARNING:" << appName()
+                         << "stops recording: the connection to the module was lost";
+    emit recordingError(
+        QStringLiteral("the connection to the module was lost; the recording made until then is closed"));
 }

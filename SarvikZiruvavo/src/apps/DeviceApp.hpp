@@ -30,6 +30,7 @@
 #include <QUrl>
 
 class Device;
+class QSettings;
 class SleepAnalysisInterface;
 
 class DeviceApp : public QObject {
@@ -196,6 +197,9 @@ signals:
     void frameCounterChanged();
     void frequencyBandChanged();
     void recordingError(QString error);
+    // The settings file could not be written, with the text to show. Said
+    // once: not again until a write has succeeded again.
+    void settingsNotSaved(QString message);
 
 protected:
     // -- For the applications: the steps their execute and recordLog share.
@@ -203,6 +207,18 @@ protected:
     // Makes the device-alive timer: a child QTimer of deviceAliveInterval,
     // not started, whose time-out calls onTimeout.
     template <typename Receiver> QTimer* createDeviceTimer(Receiver* receiver, void (Receiver::*onTimeout)());
+    // Writes what was set on settings to the settings file. A file that
+    // cannot be written (read-only, immutable, on a full disk) is logged and
+    // reported as settingsNotSaved once for the whole program, until a
+    // write succeeds again; the values still hold for this run. Whether the
+    // file was written.
+    bool syncSettings(QSettings& settings);
+    // Ends an execute that stopped a running recording: it goes on in a new
+    // session. Without a connection (the module was unplugged, its port is
+    // gone) there is nothing to record: the user hears that the module was
+    // lost, as recordingError, and the recording made until then, closed
+    // when execute stopped it, stays as it is.
+    void resumeRecording();
     // Restarts the device-alive timer when it runs (a data packet came).
     void restartDeviceTimer();
     // The sleep-analysis plug-in the device manager that owns the Device

@@ -2,6 +2,7 @@
 
 #include "apps/ZoneGrid.hpp"
 #include "core/ApplicationProperties.hpp"
+#include "core/SettingsValues.hpp"
 #include "device/Device.hpp"
 
 #include <QDateTime>
@@ -58,13 +59,6 @@ float floatAt(const QByteArray& data, qint64 offset)
 QString flagText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-quint32 boundedUnsigned(const QVariant& value, qint64 low, qint64 high, quint32 fallback)
-{
-    bool ok = false;
-    const qint64 number = value.toLongLong(&ok);
-    return ok ? quint32(qBound(low, number, high)) : fallback;
 }
 
 } // namespace
@@ -385,7 +379,7 @@ double PresenceApp::readZoneValue(const QSettings& settings, const char* key, do
 void PresenceApp::readFlag(
     const QSettings& settings, const QString& key, bool& member, void (PresenceApp::*changed)())
 {
-    if (assign(member, settings.value(key, member).toBool()))
+    if (assign(member, SettingsValues::flag(settings.value(key), member)))
         (this->*changed)();
 }
 
@@ -398,7 +392,8 @@ void PresenceApp::initialize()
                        << settings.value(settingsKey("/DetectionZoneEnd")).toString();
     setDetectionZoneEnd(
         readZoneValue(settings, "/DetectionZoneEnd", detectionZoneMin() + detectionZoneMaxLength()));
-    setBasebandOutputEnabled(settings.value(QStringLiteral("Logging/BasebandOutput"), false).toBool());
+    setBasebandOutputEnabled(
+        SettingsValues::flag(settings.value(QStringLiteral("Logging/BasebandOutput")), false));
     if (isRespirationFamily()) {
         readFlag(settings, settingsKey("/LogRespirationDetectionList"), m_logRespirationDetectionListEnabled,
             &PresenceApp::logRespirationDetectionListEnabledChanged);
@@ -415,17 +410,17 @@ void PresenceApp::initialize()
             &PresenceApp::logPresenceMovingListEnabledChanged);
     }
     setBasebandAmplitudePhaseOutputEnabled(
-        settings.value(QStringLiteral("Logging/BasebandAPOutput"), true).toBool());
-    setLogPulseDopplerFloatEnabled(
-        settings.value(QStringLiteral("Logging/PulseDopplerFloat"), m_logPulseDopplerFloatEnabled).toBool());
-    setLogPulseDopplerByteEnabled(
-        settings.value(QStringLiteral("Logging/PulseDopplerByte"), m_logPulseDopplerByteEnabled).toBool());
+        SettingsValues::flag(settings.value(QStringLiteral("Logging/BasebandAPOutput")), true));
+    setLogPulseDopplerFloatEnabled(SettingsValues::flag(
+        settings.value(QStringLiteral("Logging/PulseDopplerFloat")), m_logPulseDopplerFloatEnabled));
+    setLogPulseDopplerByteEnabled(SettingsValues::flag(
+        settings.value(QStringLiteral("Logging/PulseDopplerByte")), m_logPulseDopplerByteEnabled));
     m_useStoredNoiseMap = m_device->supportsStoredNoiseMap()
-        && settings.value(settingsKey("/UseStoredNoiseMap"), m_useStoredNoiseMap).toBool();
+        && SettingsValues::flag(settings.value(settingsKey("/UseStoredNoiseMap")), m_useStoredNoiseMap);
     m_useDefaultNoiseMap = m_device->supportsDefaultNoiseMap()
-        && settings.value(settingsKey("/UseDefaultNoiseMap"), m_useDefaultNoiseMap).toBool();
+        && SettingsValues::flag(settings.value(settingsKey("/UseDefaultNoiseMap")), m_useDefaultNoiseMap);
     m_ioPinControlEnabled
-        = settings.value(settingsKey("/IoPinControlEnabled"), m_ioPinControlEnabled).toBool();
+        = SettingsValues::flag(settings.value(settingsKey("/IoPinControlEnabled")), m_ioPinControlEnabled);
 
     const SarvikDeviceInfo& info = m_device->moduleInfo();
     if (info.deviceType == SarvikDeviceInfo::PlaybackDevice) {
@@ -443,25 +438,28 @@ void PresenceApp::loadSettings()
     QSettings settings(m_device->settingsFileName(), QSettings::IniFormat);
     setDetectionZoneStart(readZoneValue(settings, "/DetectionZoneStart", m_detectionZoneStart));
     setDetectionZoneEnd(readZoneValue(settings, "/DetectionZoneEnd", m_detectionZoneEnd));
-    setSensitivity(boundedUnsigned(
+    setSensitivity(SettingsValues::boundedUnsigned(
         settings.value(settingsKey("/sensitivity"), m_sensitivity), 0, largestSensitivity, m_sensitivity));
-    setLedControl(boundedUnsigned(
+    setLedControl(SettingsValues::boundedUnsigned(
         settings.value(settingsKey("/LEDControl"), m_ledControl), 0, maximumLedControl(), m_ledControl));
     setLogPath(settings.value(settingsKey("/LoggingPath"), logPath()).toString());
-    setLogSplitSize(boundedUnsigned(settings.value(settingsKey("/PreferredFileSplitValue"), m_logSplitSize),
-        smallestSplitValue, largestSplitValue, m_logSplitSize));
+    setLogSplitSize(SettingsValues::boundedUnsigned(
+        settings.value(settingsKey("/PreferredFileSplitValue"), m_logSplitSize), smallestSplitValue,
+        largestSplitValue, m_logSplitSize));
     bool unitOk = false;
     const int unit = settings.value(settingsKey("/PreferredFileSplitUnit"), m_logSplitUnit).toInt(&unitOk);
     if (unitOk)
         setLogSplitUnit(unit);
     setLogDescription(settings.value(settingsKey("/LoggingDescription"), m_logDescription).toString());
-    setMovementSlowFastHistory(boundedUnsigned(
+    setMovementSlowFastHistory(SettingsValues::boundedUnsigned(
         settings.value(settingsKey("/PlotMovementSlowFastHistory"), m_movementSlowFastHistory),
         shortestHistory, longestHistory, m_movementSlowFastHistory));
-    setUseStoredNoiseMap(settings.value(settingsKey("/UseStoredNoiseMap"), m_useStoredNoiseMap).toBool());
-    setUseDefaultNoiseMap(settings.value(settingsKey("/UseDefaultNoiseMap"), m_useDefaultNoiseMap).toBool());
+    setUseStoredNoiseMap(
+        SettingsValues::flag(settings.value(settingsKey("/UseStoredNoiseMap")), m_useStoredNoiseMap));
+    setUseDefaultNoiseMap(
+        SettingsValues::flag(settings.value(settingsKey("/UseDefaultNoiseMap")), m_useDefaultNoiseMap));
     setIoPinControlEnabled(
-        settings.value(settingsKey("/IoPinControlEnabled"), m_ioPinControlEnabled).toBool());
+        SettingsValues::flag(settings.value(settingsKey("/IoPinControlEnabled")), m_ioPinControlEnabled));
     if (isRespirationFamily()) {
         readFlag(settings, settingsKey("/LogRespirationDetectionList"), m_logRespirationDetectionListEnabled,
             &PresenceApp::logRespirationDetectionListEnabledChanged);
@@ -512,7 +510,7 @@ void PresenceApp::saveSettings()
     settings.setValue(settingsKey("/UseStoredNoiseMap"), m_useStoredNoiseMap);
     settings.setValue(settingsKey("/UseDefaultNoiseMap"), m_useDefaultNoiseMap);
     settings.setValue(settingsKey("/IoPinControlEnabled"), m_ioPinControlEnabled);
-    settings.sync();
+    syncSettings(settings);
 }
 
 // ---- Configure ------------------------------------------------------------------
@@ -616,7 +614,7 @@ DeviceApp::InitializationResult PresenceApp::execute(bool tryReconnect)
             QSettings settings(m_device->settingsFileName(), QSettings::IniFormat);
             settings.setValue(settingsKey("/DetectionZoneStart"), m_detectionZoneStart);
             settings.setValue(settingsKey("/DetectionZoneEnd"), m_detectionZoneEnd);
-            settings.sync();
+            syncSettings(settings);
             m_deviceTimer->start();
         }
     } else {
@@ -627,7 +625,7 @@ DeviceApp::InitializationResult PresenceApp::execute(bool tryReconnect)
         reportExecuted(false);
     }
     if (wasRecording)
-        recordLog(true);
+        resumeRecording();
     return result;
 }
 

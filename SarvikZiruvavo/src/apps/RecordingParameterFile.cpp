@@ -1,5 +1,7 @@
 #include "RecordingParameterFile.hpp"
 
+#include "core/SarvikDeviceInfo.hpp"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -104,7 +106,33 @@ double RecordingParameterFile::detectionZoneStep() const
 
 double RecordingParameterFile::readDouble(const QString& key) const
 {
+    return storedDouble(key).value_or(0.0);
+}
+
+std::optional<double> RecordingParameterFile::storedDouble(const QString& key) const
+{
     bool ok = false;
     const double value = m_settings.value(key).toString().trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<RecordingParameterFile::Zone> RecordingParameterFile::zone() const
+{
+    constexpr double shortestBin = 0.001;
+    const std::optional<double> start = storedDouble(detectionZoneStartKey);
+    const std::optional<double> end = storedDouble(detectionZoneEndKey);
+    const std::optional<double> step = storedDouble(detectionZoneStepKey);
+    if (!start || !end || !step)
+        return std::nullopt;
+    // The module reports its zone in single precision, whose -0.4 lies a
+    // little below the reach's -0.4 in double.
+    constexpr double rounding = 1e-6;
+    if (!(*start < *end) || *start < SarvikDeviceInfo::radarReachStart - rounding
+        || *end > SarvikDeviceInfo::radarReachEnd + rounding)
+        return std::nullopt;
+    if (*step < shortestBin || *step > *end - *start)
+        return std::nullopt;
+    return Zone { *start, *end, *step };
 }

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class RecordingParameterFile {
 public:
@@ -49,9 +50,24 @@ public:
     double detectionZoneEnd() const;
     double detectionZoneStep() const;
 
+    // The zone and bin length of the file when they can be those a radar
+    // chip sampled: all three present and finite, the start before the end,
+    // both within the radar's reach (SarvikDeviceInfo::radarReachStart to
+    // radarReachEnd), and a bin length of at least a millimetre and no
+    // longer than the zone. Nothing otherwise: a file from disk may hold
+    // anything, and such a zone would draw axes of not-a-number, upside
+    // down or metres beyond any module.
+    struct Zone {
+        double start = 0.0;
+        double end = 0.0;
+        double step = 0.0;
+    };
+    std::optional<Zone> zone() const;
+
 private:
     RecordingParameterFile(const QString& path, bool writing);
     double readDouble(const QString& key) const;
+    std::optional<double> storedDouble(const QString& key) const;
 
     QSettings m_settings;
     bool m_writing;

@@ -3,6 +3,7 @@
 #include "apps/LedList.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
+#include "core/SettingsValues.hpp"
 #include "device/Device.hpp"
 
 #include <linkwell/DataType.hpp>
@@ -25,6 +26,15 @@ constexpr quint32 timestampRebaseFrames = 1000;
 // How late a frame may come after its time before it re-bases the clock.
 constexpr qint64 maximumFrameLatenessMs = 250;
 constexpr int respirationStatusSize = 24;
+
+// The ranges the settings pages offer: anything else in the settings file
+// is bounded to them (a negative history would show a chart of no time).
+constexpr int largestSensitivity = 9;
+constexpr int largestLedControl = 3;
+constexpr int smallestSplitValue = 2;
+constexpr int largestSplitValue = 200;
+constexpr qint64 shortestBreathingPatternHistory = 1000;
+constexpr qint64 longestBreathingPatternHistory = 20000;
 
 // Everything this application may record, stopped as one.
 constexpr Sarvik::DataTypes recordedDataTypes = Sarvik::BasebandApDataType | Sarvik::BasebandIqDataType
@@ -53,13 +63,14 @@ RespirationApp::RespirationApp(Device* parent)
     m_detectionZoneMaxLength = 0.7;
     QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
     m_applicationOutputEnabled = settings.value(QStringLiteral("Logging/ApplicationOutput"), 1).toInt() == 1;
-    setBasebandOutputEnabled(settings.value(QStringLiteral("Logging/BasebandOutput"), false).toBool());
+    setBasebandOutputEnabled(
+        SettingsValues::flag(settings.value(QStringLiteral("Logging/BasebandOutput")), false));
     // Read second, so amplitude/phase wins when both are stored on.
     setBasebandAmplitudePhaseOutputEnabled(
-        settings.value(QStringLiteral("Logging/BasebandAPOutput"), true).toBool());
+        SettingsValues::flag(settings.value(QStringLiteral("Logging/BasebandAPOutput")), true));
     const QString group = constructionGroup();
     setExtendedBreathingTelegramEnabled(
-        settings.value(group + QStringLiteral("/UseExtendedBreathingTelegram"), true).toBool());
+        SettingsValues::flag(settings.value(group + QStringLiteral("/UseExtendedBreathingTelegram")), true));
     m_detectionZoneMin
         = settings.value(group + QStringLiteral("/DetectionZoneMin"), m_detectionZoneMin).toFloat();
     m_detectionZoneMaxLength
@@ -321,7 +332,7 @@ DeviceApp::InitializationResult RespirationApp::execute(bool tryReconnect)
         deviceTimer()->start();
     reportExecuted(ok);
     if (wasRecording)
-        recordLog(true);
+        resumeRecording();
     return result;
 }
 
@@ -350,7 +361,7 @@ void RespirationApp::saveSettings()
         settingsKey(QStringLiteral("/UseExtendedBreathingTelegram")), extendedBreathingTelegramEnabled());
     settings.setValue(QStringLiteral("Logging/BasebandOutput"), basebandOutputEnabled());
     settings.setValue(QStringLiteral("Logging/BasebandAPOutput"), basebandAmplitudePhaseOutputEnabled());
-    settings.sync();
+    syncSettings(settings);
 }
 
 void RespirationApp::saveMoreSettings(QSettings&) { }
@@ -363,19 +374,29 @@ void RespirationApp::loadSettings()
     };
     setDetectionZoneStart(value("/DetectionZoneStart", detectionZoneStart()).toFloat());
     setDetectionZoneEnd(value("/DetectionZoneEnd", detectionZoneEnd()).toFloat());
-    setSensitivity(value("/sensitivity", sensitivity()).toUInt());
-    setLedControl(uint(value("/LEDControl", ledControl()).toInt()));
+    setSensitivity(SettingsValues::boundedUnsigned(
+        value("/sensitivity", sensitivity()), 0, largestSensitivity, sensitivity()));
+    setLedControl(SettingsValues::boundedUnsigned(
+        value("/LEDControl", ledControl()), 0, largestLedControl, ledControl()));
     setLogPath(value("/LoggingPath", logPath()).toString());
-    setLogSplitSize(uint(value("/PreferredFileSplitValue", logSplitSize()).toInt()));
+    setLogSplitSize(SettingsValues::boundedUnsigned(value("/PreferredFileSplitValue", logSplitSize()),
+        smallestSplitValue, largestSplitValue, logSplitSize()));
     setLogSplitUnit(value("/PreferredFileSplitUnit", logSplitUnit()).toInt());
-    setLogBreathingPattern(value("/LoggingBreatingPattern", m_logBreathingPattern).toBool());
+    setLogBreathingPattern(
+        SettingsValues::flag(value("/LoggingBreatingPattern", m_logBreathingPattern), m_logBreathingPattern));
     setLogDescription(value("/LoggingDescription", logDescription()).toString());
-    setRpmHistory(value("/PlotRpmHistory", m_rpmHistory).toUInt());
-    setObjectDistanceHistory(value("/PlotDistanceHistory", m_objectDistanceHistory).toUInt());
-    setObjectMovementHistory(value("/PlotBreathingPatternHistory", m_objectMovementHistory).toUInt());
+    setRpmHistory(SettingsValues::boundedUnsigned(
+        value("/PlotRpmHistory", m_rpmHistory), shortestHistory, longestHistory, m_rpmHistory));
+    setObjectDistanceHistory(
+        SettingsValues::boundedUnsigned(value("/PlotDistanceHistory", m_objectDistanceHistory),
+            shortestHistory, longestHistory, m_objectDistanceHistory));
+    setObjectMovementHistory(
+        SettingsValues::boundedUnsigned(value("/PlotBreathingPatternHistory", m_objectMovementHistory),
+            shortestBreathingPatternHistory, longestBreathingPatternHistory, m_objectMovementHistory));
     loadMoreSettings(settings);
     setExtendedBreathingTelegramEnabled(
-        value("/UseExtendedBreathingTelegram", extendedBreathingTelegramEnabled()).toBool());
+        SettingsValues::flag(value("/UseExtendedBreathingTelegram", extendedBreathingTelegramEnabled()),
+            extendedBreathingTelegramEnabled()));
 }
 
 void RespirationApp::loadMoreSettings(QSettings&) { }

@@ -145,6 +145,11 @@ public slots:
     void recordLog(bool enabled) override;
 
 protected:
+    // The histories the settings pages offer for the rate, distance and
+    // movement charts, in ms: a stored one outside is bounded to them.
+    static constexpr qint64 shortestHistory = 30000;
+    static constexpr qint64 longestHistory = 300000;
+
     // The settings group's name of the keys read at construction.
     static QString constructionGroup() { return QStringLiteral("Respiration"); }
 

@@ -2,6 +2,7 @@
 
 #include "core/ApplicationProperties.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
+#include "core/SettingsValues.hpp"
 
 #include <QSettings>
 #include <QtEndian>
@@ -43,7 +44,7 @@ SleepApp::SleepApp(Device* parent)
         = settings.value(group + QStringLiteral("/DetectionZoneMaxLength"), m_detectionZoneMaxLength)
               .toFloat();
     setExtendedBreathingTelegramEnabled(
-        settings.value(group + QStringLiteral("/UseExtendedBreathingTelegram"), true).toBool());
+        SettingsValues::flag(settings.value(group + QStringLiteral("/UseExtendedBreathingTelegram")), true));
     setDetectionZoneStart(m_detectionZoneMin);
     setDetectionZoneEnd(m_detectionZoneMin + m_detectionZoneMaxLength);
 }
@@ -102,9 +103,9 @@ void SleepApp::saveMoreSettings(QSettings& settings)
 
 void SleepApp::loadMoreSettings(QSettings& settings)
 {
-    setMovementSlowFastHistory(
-        settings.value(appName() + QStringLiteral("/PlotMovementSlowFastHistory"), movementSlowFastHistory())
-            .toUInt());
+    setMovementSlowFastHistory(SettingsValues::boundedUnsigned(
+        settings.value(appName() + QStringLiteral("/PlotMovementSlowFastHistory"), movementSlowFastHistory()),
+        shortestHistory, longestHistory, movementSlowFastHistory()));
 }
 
 quint32 SleepApp::profileKind() const

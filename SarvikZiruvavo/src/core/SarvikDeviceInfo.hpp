@@ -10,6 +10,18 @@
 struct SarvikDeviceInfo {
     enum ConnectionMode : quint32 { NormalMode = 1, BootloaderMode = 2, SafeMode = 3 };
 
+    // The reach of the radar chip in every module, in metres: the frame area
+    // an embedded-platform module samples, and its bin length. No module
+    // measures outside it.
+    static constexpr double radarReachStart = -0.4;
+    static constexpr double radarReachEnd = 30.0;
+    static constexpr double radarBinLength = 0.05144032835;
+    // The zone limits taken for a module of the Osprey family that does not
+    // report its own, in metres.
+    static constexpr double defaultZoneMin = 0.4;
+    static constexpr double defaultZoneMax = 9.4;
+    static constexpr double defaultZoneStep = 0.0514;
+
     enum DeviceType : quint32 {
         UnknownDevice = 0,
         CorvidDevice = 1,

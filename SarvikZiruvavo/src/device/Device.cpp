@@ -33,7 +33,7 @@ namespace {
 
 constexpr int playbackPositionInterval = 250;
 // Zone step of the modules whose recordings carry a parameter file, metres.
-constexpr double recordedZoneStep = 0.0514;
+constexpr double recordedZoneStep = SarvikDeviceInfo::defaultZoneStep;
 constexpr quint32 vitalSignsDataType = 0x10000;
 constexpr quint32 normalizedMovementListDataType = 0x40000;
 constexpr quint32 normalizedMovementListFeature = 0x800;
@@ -793,6 +793,7 @@ bool Device::setRecordingUrl(QUrl url)
     if (isConnected() || m_activeApp || m_workerWait)
         return refuseRecording(QStringLiteral("device app active"));
     m_recordingError.clear();
+    m_recordingNotice.clear();
     m_playbackMetaString.clear();
     m_playbackParams.clear();
     m_info.metadata.clear();
@@ -818,9 +819,20 @@ bool Device::openRecording(const QString& path)
         const std::unique_ptr<RecordingParameterFile> parameters = RecordingParameterFile::open(directory);
         if (!parameters)
             return refuseRecording(QStringLiteral("Recording with profile_id 0 but no DAX metadata found."));
-        m_info.zoneMin = parameters->detectionZoneStart();
-        m_info.zoneMax = parameters->detectionZoneEnd();
-        m_info.zoneStep = parameters->detectionZoneStep();
+        // A zone no radar chip could have sampled plays over the chip's
+        // whole reach instead.
+        const std::optional<RecordingParameterFile::Zone> zone = parameters->zone();
+        if (zone) {
+            m_info.zoneMin = zone->start;
+            m_info.zoneMax = zone->end;
+            m_info.zoneStep = zone->step;
+        } else {
+            m_info.zoneMin = SarvikDeviceInfo::radarReachStart;
+            m_info.zoneMax = SarvikDeviceInfo::radarReachEnd;
+            m_info.zoneStep = SarvikDeviceInfo::radarBinLength;
+            noticeUnusableParameters({ RecordingParameterFile::detectionZoneStartKey,
+                RecordingParameterFile::detectionZoneEndKey, RecordingParameterFile::detectionZoneStepKey });
+        }
         m_info.downconversion = parameters->downConversion() != 0;
         setActive(false);
         m_info.supportedApps = daxApplication;
@@ -874,17 +886,41 @@ bool Device::readModuleParameterFile(const QString& path)
     setActive(false);
 
     const ModuleParameterFile::Contents contents = ModuleParameterFile::scan(file);
+    // Spans that cannot be a module's are left out: without its range vector
+    // the recording plays over its zone span, and without that over the zone
+    // a module that does not report one is taken to have.
+    QStringList unusable;
     if (const auto& range = contents.rangeVector) {
-        qDebug() << "successfully read range vec: min =" << range->at(0) << "max =" << range->at(1);
-        m_info.metadata.insert(QStringLiteral("RangeVec"), QVariantList { range->at(0), range->at(1) });
+        if (ModuleParameterFile::isUsableSpan(*range)) {
+            qDebug() << "successfully read range vec: min =" << range->at(0) << "max =" << range->at(1);
+            m_info.metadata.insert(QStringLiteral("RangeVec"), QVariantList { range->at(0), range->at(1) });
+        } else {
+            unusable << QStringLiteral("RangeVec");
+        }
     }
     if (const auto& span = contents.zoneSpan) {
-        qDebug() << "successfully read zone span: min =" << span->at(0) << "max =" << span->at(1);
-        m_info.zoneMin = span->at(0);
-        m_info.zoneMax = span->at(1);
+        if (ModuleParameterFile::isUsableSpan(*span)) {
+            qDebug() << "successfully read zone span: min =" << span->at(0) << "max =" << span->at(1);
+            m_info.zoneMin = span->at(0);
+            m_info.zoneMax = span->at(1);
+        } else {
+            unusable << QStringLiteral("ZoneSpan");
+            m_info.zoneMin = SarvikDeviceInfo::defaultZoneMin;
+            m_info.zoneMax = SarvikDeviceInfo::defaultZoneMax;
+        }
         m_info.zoneStep = recordedZoneStep;
     }
     if (!contents.error.isEmpty())
         return refuseRecording(contents.error);
+    if (!unusable.isEmpty())
+        noticeUnusableParameters(unusable);
     return true;
+}
+
+void Device::noticeUnusableParameters(const QStringList& keys)
+{
+    m_recordingNotice = QStringLiteral("The recording's parameter file holds values no module can have (%1): "
+                                       "it plays with defaults in their place.")
+                            .arg(keys.join(QStringLiteral(", ")));
+    qWarning().noquote() << "WARNING:" << m_recordingNotice;
 }

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QQmlListProperty>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -178,6 +179,10 @@ public:
     Q_INVOKABLE QString errorString() const;
     // Why the last recording was refused.
     Q_INVOKABLE QString recordingErrorString() const { return m_recordingError; }
+    // What the user should know about the recording opened last, in one
+    // line: values of its parameter file that it plays without. Empty when
+    // there is nothing to tell.
+    Q_INVOKABLE QString recordingNoticeString() const { return m_recordingNotice; }
     Q_INVOKABLE bool loadNoiseMap();
     Q_INVOKABLE bool storeNoiseMap();
     Q_INVOKABLE bool deleteNoiseMap();
@@ -236,7 +241,9 @@ public:
     bool recordingHasDataTypes(quint32 mask) const;
     // Reads the recording's module parameter file into the module record;
     // deactivates the Device once the file is open. False (with the reason
-    // in recordingErrorString) when it lacks what playback needs.
+    // in recordingErrorString) when it lacks what playback needs. A span
+    // that cannot be a module's is left for the default, and said so in
+    // recordingNoticeString.
     bool readModuleParameterFile(const QString& path);
     // The numbers of a parameter file line "key = {n, n};"; empty when the
     // line is not one of that key.
@@ -334,6 +341,9 @@ private:
     void deleteLaterOutsideWaits();
     void applyConfiguredZone(const SarvikDeviceConfiguration& config, float start, float end);
     bool refuseRecording(const QString& reason);
+    // Leaves the one-line notice of parameter-file values the recording
+    // plays without, and logs it.
+    void noticeUnusableParameters(const QStringList& keys);
     bool openRecording(const QString& path);
 
     // The player goes last: the worker reads from it until it is deleted.
@@ -355,6 +365,7 @@ private:
     QString m_firmwarePath;
     std::chrono::milliseconds m_upgradeRetryInterval { 500 };
     QString m_recordingError;
+    QString m_recordingNotice;
     QThread m_workerThread;
     QTimer m_playbackPositionTimer;
     QString m_playbackParams;

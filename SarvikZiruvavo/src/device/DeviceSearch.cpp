@@ -136,9 +136,9 @@ void identifyEmbeddedPlatform(Sarvik::Linkwell& connection, SarvikDeviceInfo* in
         logFailure("Unable to identify bootloder from DAX.", reason);
     }
 
-    info->zoneMin = -0.4;
-    info->zoneMax = 30.0;
-    info->zoneStep = 0.05144032835;
+    info->zoneMin = SarvikDeviceInfo::radarReachStart;
+    info->zoneMax = SarvikDeviceInfo::radarReachEnd;
+    info->zoneStep = SarvikDeviceInfo::radarBinLength;
 
     quint8 band = 0;
     info->txFrequencyKnown = dax.z7driver_get_tx_center_frequency(&band) == 0;
@@ -239,9 +239,9 @@ void identifyApplicationFirmware(Sarvik::Linkwell& connection, SarvikDeviceInfo*
             info->zoneStep = step;
         } else {
             qDebug().noquote() << "WARNING: failed to get detection zone limits";
-            info->zoneMin = 0.4;
-            info->zoneMax = 9.4;
-            info->zoneStep = 0.0514;
+            info->zoneMin = SarvikDeviceInfo::defaultZoneMin;
+            info->zoneMax = SarvikDeviceInfo::defaultZoneMax;
+            info->zoneStep = SarvikDeviceInfo::defaultZoneStep;
         }
     }
     quint32 band = 0;

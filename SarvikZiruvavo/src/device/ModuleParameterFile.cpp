@@ -1,7 +1,11 @@
 #include "ModuleParameterFile.hpp"
 
+#include "core/SarvikDeviceInfo.hpp"
+
 #include <QIODevice>
 #include <QStringList>
+
+#include <cmath>
 
 const QString ModuleParameterFile::fileName = QStringLiteral("sarvik_parameter_file.par");
 
@@ -66,4 +70,17 @@ ModuleParameterFile::Contents ModuleParameterFile::scan(QIODevice& input)
     if (!(found.rangeVector && found.zoneSpan))
         found.error = QStringLiteral("failed to read required parameters from parfile");
     return found;
+}
+
+bool ModuleParameterFile::isUsableSpan(const QList<float>& span)
+{
+    if (span.size() != 2 || !std::isfinite(span.at(0)) || !std::isfinite(span.at(1)))
+        return false;
+    // Read in single precision, whose -0.4 lies a little below -0.4 in
+    // double.
+    constexpr double rounding = 1e-6;
+    const double low = span.at(0);
+    const double high = span.at(1);
+    return low < high && low >= SarvikDeviceInfo::radarReachStart - rounding
+        && high <= SarvikDeviceInfo::radarReachEnd + rounding;
 }

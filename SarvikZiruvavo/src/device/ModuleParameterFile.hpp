@@ -41,4 +41,10 @@ public:
     // maxSize bytes have been read. The first line of a key that parses
     // decides: it must hold exactly two numbers.
     static Contents scan(QIODevice& input);
+    // Whether a span the scan found (a range vector or zone span) can be a
+    // module's: finite, its minimum below its maximum, both within the
+    // radar's reach (SarvikDeviceInfo::radarReachStart to radarReachEnd).
+    // The numbers parse whatever they are: "nan", "inf" and 3e38 are numbers
+    // too, and a reversed span would draw its axis upside down.
+    static bool isUsableSpan(const QList<float>& span);
 };

@@ -147,12 +147,18 @@ const QMetaMethod& floatDataSignal()
 
 SarvikDevice::SarvikDevice(SarvikDeviceInfo info, QObject* parent)
     : QObject(parent)
+    , m_dataRelay(std::make_unique<PacketRelay>())
     , m_deviceInfo(std::move(info))
     , m_recordingDirectoryWatcher(this)
     , m_stopLookups(std::make_shared<std::atomic_bool>(false))
 {
     connect(&m_recordingDirectoryWatcher, &QFutureWatcher<QString>::finished, this,
         &SarvikDevice::onRecordingDirectoryReady);
+    // Emitted on the relay's thread, where the receivers are.
+    connect(
+        m_dataRelay.get(), &PacketRelay::appData, this, &SarvikDevice::sigNewDataApp, Qt::DirectConnection);
+    connect(m_dataRelay.get(), &PacketRelay::floatData, this, &SarvikDevice::sigNewDataFloat,
+        Qt::DirectConnection);
     registerSarvikDeviceConfiguration();
     registerLibraryMetaTypes();
     qRegisterMetaType<QList<qreal>>("QList<qreal>");
@@ -161,6 +167,9 @@ SarvikDevice::SarvikDevice(SarvikDeviceInfo info, QObject* parent)
 SarvikDevice::~SarvikDevice()
 {
     stopRecordingDirectoryLookups();
+    // The connection's dispatcher thread must not wait for the owner's
+    // thread, which is here.
+    m_dataRelay->setWaitsForRoom(false);
     std::unique_ptr<Sarvik::Linkwell> connection;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -259,6 +268,9 @@ void SarvikDevice::attachHandlers(quint32 deviceType)
 {
     Sarvik::Transport& transport = m_linkwell->get_transport();
     unsubscribeLibraryQueues(transport);
+    // A recording can wait for the owner to take its packets (the library
+    // then holds the player back); a live module cannot.
+    m_dataRelay->setWaitsForRoom(deviceType == SarvikDeviceInfo::PlaybackDevice);
     const auto handler = [this](Bytes packet) { return onProtocolPacket(packet); };
     if (deviceType == SarvikDeviceInfo::PlaybackDevice || deviceType == SarvikDeviceInfo::DaxDevice)
         transport.subscribe(floatDataQueueName, Bytes { 0xA0 }, handler);
@@ -296,6 +308,9 @@ void SarvikDevice::close()
             m_linkwell->get_corvid().set_sensor_mode_idle();
         return true;
     });
+    // The owner's thread may be waiting for this close: a dispatcher thread
+    // that waits for the owner to take its packets would never be joined.
+    m_dataRelay->setWaitsForRoom(false);
     std::unique_ptr<Sarvik::Linkwell> connection;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -326,7 +341,7 @@ bool SarvikDevice::emitAppData(const Bytes& packet)
     if (!isSignalConnected(appDataSignal()))
         return false;
     const auto* payload = reinterpret_cast<const char*>(packet.data()) + 5;
-    emit sigNewDataApp(u32At(packet, 1), QByteArray(payload, int(packet.size() - 5)));
+    m_dataRelay->postAppData(u32At(packet, 1), QByteArray(payload, int(packet.size() - 5)));
     return true;
 }
 
@@ -346,7 +361,7 @@ bool SarvikDevice::emitFloatData(const Bytes& packet)
     values.reserve(int(taken));
     for (size_t i = 0; i < taken; ++i)
         values.append(f32At(packet, floatDataHead + 4 * i));
-    emit sigNewDataFloat(u32At(packet, 2), u32At(packet, 6), values);
+    m_dataRelay->postFloatData(u32At(packet, 2), u32At(packet, 6), values);
     return true;
 }
 

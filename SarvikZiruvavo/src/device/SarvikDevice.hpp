@@ -2,9 +2,11 @@
 // library call for it. Its owner moves it to a QThread of its own and calls
 // its slots by name as queued (or blocking queued) calls, so every slot runs
 // on that thread. The module's data packets arrive through one subscription
-// whose handler runs on the library's dispatcher thread and only emits
-// sigNewDataApp / sigNewDataFloat; a receiver on another thread gets them
-// queued, in arrival order.
+// whose handler runs on the library's dispatcher thread; it hands them to a
+// PacketRelay, which emits sigNewDataApp / sigNewDataFloat in arrival order
+// on the thread that made the worker (its owner's). While that thread falls
+// behind, at most the relay's bound waits for it: the oldest packets beyond
+// it are dropped (droppedPackets).
 //
 // The plain methods lastError, isOpen, setDataPlayer, setDeviceInfo and
 // setupRecordingErrorCallback / clearRecordingErrorCallback may also be called
@@ -16,6 +18,7 @@
 #include "core/SarvikDeviceConfiguration.hpp"
 #include "core/SarvikDeviceInfo.hpp"
 #include "device/LibraryMetaTypes.hpp"
+#include "device/PacketRelay.hpp"
 #include "firmware/MemorySegment.hpp"
 
 #include <linkwell/Bytes.hpp>
@@ -72,6 +75,11 @@ public:
     // can be placed in the module's flash and cut into pages. The program
     // offers only images it takes. Reads the whole file; builds no pages.
     static bool canInstall(const QString& hexFileName);
+
+    // Data packets dropped because the owner's thread fell behind them, and
+    // the packets waiting for it. Any thread.
+    quint64 droppedPackets() const { return m_dataRelay->droppedPackets(); }
+    int waitingPackets() const { return m_dataRelay->waitingPackets(); }
 
 signals:
     // At the end of every configure. The zone is the one the module reports
@@ -175,6 +183,9 @@ private:
     // Guards m_linkwell (written only on the worker thread, read from any),
     // m_dataPlayer, m_deviceInfo and m_lastError.
     mutable std::mutex m_mutex;
+    // Lives on the owner's thread (not a child: it must not move with the
+    // worker); goes after the connection, whose dispatcher thread feeds it.
+    std::unique_ptr<PacketRelay> m_dataRelay;
     std::unique_ptr<Sarvik::Linkwell> m_linkwell;
     Sarvik::DataPlayer* m_dataPlayer = nullptr;
     bool m_basebandRequested = false;

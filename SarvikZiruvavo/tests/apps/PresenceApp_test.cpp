@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QQmlListProperty>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
@@ -281,6 +282,10 @@ TEST_F(PresenceAppTest, SilentModuleShowsNoConnectionUntilAReconnect)
     QSignalSpy initializing(&app(), &DeviceApp::initializing);
     QSignalSpy initialized(&app(), &DeviceApp::initialized);
     EXPECT_EQ(DeviceApp::InitializationFailed, app().execute(true));
+    std::cerr << "DEBUG err " << osprey.device().errorString().toStdString() << " conn "
+              << osprey.device().isConnected() << std::endl;
+    for (const auto& m : osprey.calls().methods())
+        std::cerr << "DEBUG " << m.constData() << std::endl;
     EXPECT_EQ(uint(PresenceApp::UnknownState), app().state());
     EXPECT_TRUE(app().deviceTimer()->isActive());
     EXPECT_EQ(0, initializing.count());
@@ -719,6 +724,81 @@ TEST_F(PresenceAppTest, UntrustedSettingsAreBoundedToWhatThePagesOffer)
     }
 }
 
+// A switch in the settings file is "true", "false", "1" or "0"; anything else
+// ("maybe") leaves the default, where it read as true and drove the
+// module's I/O pin.
+TEST_F(PresenceAppTest, StoredSwitchesAreOnlyTrueFalseOneOrZero)
+{
+    const struct {
+        const char* key;
+        const char* value;
+        const char* property;
+        bool loaded;
+    } table[] = {
+        { "Presence/IoPinControlEnabled", "maybe", "ioPinControlEnabled", false },
+        { "Presence/IoPinControlEnabled", "yes", "ioPinControlEnabled", false },
+        { "Presence/IoPinControlEnabled", "2", "ioPinControlEnabled", false },
+        { "Presence/IoPinControlEnabled", "true", "ioPinControlEnabled", true },
+        { "Presence/IoPinControlEnabled", "TRUE", "ioPinControlEnabled", true },
+        { "Presence/IoPinControlEnabled", "1", "ioPinControlEnabled", true },
+        { "Presence/IoPinControlEnabled", "0", "ioPinControlEnabled", false },
+        { "Logging/PresenceSingle", "maybe", "logPresenceSingleEnabled", true },
+        { "Logging/PresenceSingle", "false", "logPresenceSingleEnabled", false },
+        { "Logging/PresenceSingle", "0", "logPresenceSingleEnabled", false },
+        { "Logging/PulseDopplerFloat", "on", "logPulseDopplerFloatEnabled", false },
+        { "Logging/PulseDopplerFloat", "1", "logPulseDopplerFloatEnabled", true },
+    };
+    for (const auto& row : table) {
+        AppOverModule<PresenceApp> module(
+            simmodule::personality("osprey"), SarvikDeviceInfo::OspreyDevice, presenceBit);
+        module.settings.store({ { QString::fromLatin1(row.key), QString::fromLatin1(row.value) } });
+        module.app->initialize();
+        module.app->loadSettings();
+        EXPECT_EQ(row.loaded, module.app->property(row.property).toBool()) << row.key << " = " << row.value;
+    }
+}
+
+// A settings file that cannot be written is said once, logged and to the
+// user, however often the settings are saved; once a save succeeds again, a
+// later failure is said again.
+TEST_F(PresenceAppTest, SettingsFileThatCannotBeWrittenIsSaidOnce)
+{
+    AppOverModule<PresenceApp> module(
+        simmodule::personality("osprey"), SarvikDeviceInfo::OspreyDevice, presenceBit);
+    module.app->initialize();
+    // A save that succeeds first: whatever an earlier test left.
+    module.app->saveSettings();
+    // Its folder cannot be made: a regular file stands where it would be (as
+    // a read-only or full file system would, also for root).
+    const QString blocker = module.settings.directory() + QStringLiteral("/blocker");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString unwritable = blocker + QStringLiteral("/settings.ini");
+    ApplicationProperties::setSettingsFileName(unwritable);
+    const QString message = QStringLiteral("The settings could not be saved: the settings file %1 cannot be "
+                                           "written. They apply until the program ends.")
+                                .arg(unwritable);
+
+    const MessageLog log;
+    QSignalSpy said(module.app.data(), &DeviceApp::settingsNotSaved);
+    module.app->setSensitivity(8);
+    module.app->saveSettings();
+    module.app->saveSettings();
+    ASSERT_EQ(1, said.count());
+    EXPECT_EQ(message, said.at(0).at(0).toString());
+    EXPECT_EQ(1, log.count(QStringLiteral("WARNING: ") + message)) << log.messages().join('\n').toStdString();
+    EXPECT_EQ(8u, module.app->sensitivity());
+
+    ApplicationProperties::setSettingsFileName(module.settings.settingsFile());
+    module.app->saveSettings();
+    EXPECT_EQ(8u, module.settings.stored(QStringLiteral("Presence/sensitivity")).toUInt());
+    ApplicationProperties::setSettingsFileName(unwritable);
+    module.app->saveSettings();
+    EXPECT_EQ(2, said.count());
+    ApplicationProperties::setSettingsFileName(module.settings.settingsFile());
+}
+
 // ---- Recording ---------------------------------------------------------------
 
 QString indexFileBelow(const QString& directory)
@@ -804,6 +884,57 @@ TEST_F(PresenceAppTest, RecordingStartsEachTypeWithItsOptionsAndTheLibraryWrites
     ASSERT_TRUE(first.is_valid);
     EXPECT_FALSE(first.is_user_header);
     EXPECT_EQ(uint32_t(Sarvik::PresenceSingleDataType), first.data_type);
+}
+
+// A module unplugged while it records: the reconnect finds no module, and
+// the user hears that it was lost (not that a recording could not start);
+// the recording made until then is closed and reads back.
+TEST(PresenceLostModuleTest, ModuleLostWhileRecordingSaysSoAndLeavesTheRecordingReadable)
+{
+    // The module's port is a link that goes when the module is unplugged: a
+    // pseudo-terminal's own name may be taken at once by another one.
+    QTemporaryDir ports;
+    const QString port = ports.filePath(QStringLiteral("ttyUSB0"));
+    AppOverModule<PresenceApp> osprey(simmodule::personality("osprey"), SarvikDeviceInfo::OspreyDevice,
+        presenceBit, 10, [&](SarvikDeviceInfo& info) {
+            ASSERT_TRUE(QFile::link(info.portName, port));
+            info.portName = port;
+        });
+    PresenceApp& app = *osprey.app;
+    app.initialize();
+    ASSERT_EQ(DeviceApp::InitializationSucceeded, app.execute());
+    app.connectToDevice();
+    app.setProperty("recordingEnabled", true);
+    ASSERT_TRUE(app.recordingEnabled());
+    QSignalSpy frames(&app, &DeviceApp::frameCounterChanged);
+    ASSERT_TRUE(waitForSignals(frames, 5));
+
+    QSignalSpy errors(&app, &DeviceApp::recordingError);
+    osprey.module.module().stop();
+    ASSERT_TRUE(QFile::remove(port));
+    // What the page's reconnect does (Device::tryReconnect, for the active
+    // application).
+    osprey.device().close();
+    EXPECT_EQ(DeviceApp::InitializationFailed, app.execute(true));
+    ASSERT_TRUE(waitUntil([&] { return errors.count() >= 1; }));
+    // Nothing else follows.
+    QTest::qWait(200);
+    ASSERT_EQ(1, errors.count());
+    EXPECT_EQ(
+        QStringLiteral("the connection to the module was lost; the recording made until then is closed"),
+        errors.at(0).at(0).toString());
+    EXPECT_FALSE(app.recordingEnabled());
+
+    QString index;
+    ASSERT_TRUE(
+        waitUntil([&] { return !(index = indexFileBelow(osprey.settings.defaultLogPath())).isEmpty(); }));
+    Sarvik::DataReader reader;
+    ASSERT_EQ(0, reader.open(index.toStdString(), -1));
+    reader.set_filter(Sarvik::PresenceSingleDataType);
+    int records = 0;
+    for (Sarvik::DataRecord record = reader.read_record(); record.is_valid; record = reader.read_record())
+        records += record.is_user_header ? 0 : 1;
+    EXPECT_GE(records, 1);
 }
 
 TEST_F(PresenceAppTest, RefusedRecordingStartClearsTheState)

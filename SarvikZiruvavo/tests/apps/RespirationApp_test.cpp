@@ -608,6 +608,53 @@ TEST_F(RespirationAppTest, SavedSettingsComeBackAndOnlySleepKeepsTheMovementChar
     }
 }
 
+// Values in the settings file beyond what the pages offer are bounded to it,
+// as the presence application's are: a negative history showed a chart of
+// no time, labelled "seconds" with no number; a negative sensitivity went to
+// the module as a number above four billion.
+TEST_F(RespirationAppTest, UntrustedSettingsAreBoundedToWhatThePagesOffer)
+{
+    const struct {
+        bool sleep;
+        const char* key;
+        QVariant value;
+        const char* property;
+        QVariant loaded;
+    } table[] = {
+        { false, "Respiration/PlotRpmHistory", -5000, "rpmHistory", 30000u },
+        { false, "Respiration/PlotRpmHistory", "-5000", "rpmHistory", 30000u },
+        { false, "Respiration/PlotRpmHistory", 99999999, "rpmHistory", 300000u },
+        { false, "Respiration/PlotRpmHistory", "lots", "rpmHistory", 120000u },
+        { false, "Respiration/PlotDistanceHistory", -1, "objectDistanceHistory", 30000u },
+        { false, "Respiration/PlotDistanceHistory", "4294967297", "objectDistanceHistory", 300000u },
+        { false, "Respiration/PlotBreathingPatternHistory", -5000, "objectMovementHistory", 1000u },
+        { false, "Respiration/PlotBreathingPatternHistory", 60000, "objectMovementHistory", 20000u },
+        { true, "Sleep/PlotMovementSlowFastHistory", -5000, "movementSlowFastHistory", 30000u },
+        { true, "Sleep/PlotMovementSlowFastHistory", 99999999, "movementSlowFastHistory", 300000u },
+        { false, "Respiration/sensitivity", -5, "sensitivity", 0u },
+        { false, "Respiration/sensitivity", 99, "sensitivity", 9u },
+        { false, "Respiration/LEDControl", -1, "ledControl", 0u },
+        { false, "Respiration/LEDControl", 7, "ledControl", 3u },
+        { false, "Respiration/PreferredFileSplitValue", -1, "logSplitSize", 2u },
+        { false, "Respiration/PreferredFileSplitValue", 5000, "logSplitSize", 200u },
+        { true, "Sleep/UseExtendedBreathingTelegram", "maybe", "extendedBreathingTelegramEnabled", true },
+        { true, "Sleep/UseExtendedBreathingTelegram", "0", "extendedBreathingTelegramEnabled", false },
+        { false, "Respiration/LoggingBreatingPattern", "maybe", "logBreathingPattern", false },
+        { false, "Respiration/LoggingBreatingPattern", "1", "logBreathingPattern", true },
+    };
+    for (const auto& row : table) {
+        QSettings(ApplicationProperties::settingsFileName(), QSettings::IniFormat).clear();
+        store({ { QString::fromLatin1(row.key), row.value } });
+        DeviceOverModule corvid(simmodule::personality("corvid"), SarvikDeviceInfo::CorvidDevice);
+        std::unique_ptr<RespirationApp> app(
+            row.sleep ? new SleepApp(corvid.device()) : new RespirationApp(corvid.device()));
+        app->loadSettings();
+        const QVariant actual = app->property(row.property);
+        EXPECT_EQ(row.loaded.toDouble(), actual.toDouble())
+            << row.key << " = " << row.value.toString().toStdString();
+    }
+}
+
 // ---- Recording -------------------------------------------------------------------
 
 struct RespirationRecordingCase {

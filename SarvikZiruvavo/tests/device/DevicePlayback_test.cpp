@@ -451,6 +451,146 @@ TEST(DevicePlaybackTest, RawRadarRecordingOpensWithItsOwnParameters)
     EXPECT_EQ(QString(), playback.device()->playbackParams());
 }
 
+struct ParameterRow {
+    const char* name;
+    // The module parameter file, or for a raw-radar recording (profile 0)
+    // the raw-radar parameter file.
+    bool rawRadar;
+    QByteArray text;
+    // The zone and step the recording plays with, and the zone its playback
+    // reports to the application.
+    double zoneMin;
+    double zoneMax;
+    double zoneStep;
+    float reportedStart;
+    float reportedEnd;
+    // The values the notice names; empty: no notice.
+    const char* refused;
+};
+
+void PrintTo(const ParameterRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class DevicePlaybackParameterTest : public ::testing::TestWithParam<ParameterRow> { };
+
+// A parameter file comes from disk: values no module can have (not numbers,
+// infinite, reversed, beyond the radar's reach, a bin step of 0 or below)
+// would draw axes of "NaN", upside down or hundreds of metres long. The
+// recording plays with the defaults instead, and says so in one line.
+TEST_P(DevicePlaybackParameterTest, PlaysWithTheDefaultsInsteadOfValuesNoModuleCanHave)
+{
+    const ParameterRow& row = GetParam();
+    QTemporaryDir folder;
+    Session session;
+    if (row.rawRadar) {
+        session.profile = 0;
+        session.parameters.reset();
+        QFile file(folder.filePath(RecordingParameterFile::fileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.text);
+    } else {
+        session.parameters = row.text;
+    }
+    const QString path = writeSession(folder.path(), session);
+    FakeAppFactory factory;
+    const MessageLog log;
+    DeviceOverRecording playback(path, &factory);
+    Device& device = *playback.device();
+    const SarvikDeviceInfo& info = device.moduleInfo();
+    EXPECT_DOUBLE_EQ(row.zoneMin, info.zoneMin);
+    EXPECT_DOUBLE_EQ(row.zoneMax, info.zoneMax);
+    EXPECT_DOUBLE_EQ(row.zoneStep, info.zoneStep);
+
+    const QString refused = QString::fromLatin1(row.refused);
+    if (refused.isEmpty()) {
+        EXPECT_EQ(QString(), device.recordingNoticeString());
+    } else {
+        EXPECT_EQ(QStringLiteral("The recording's parameter file holds values no module can have (%1): it "
+                                 "plays with defaults in their place.")
+                      .arg(refused),
+            device.recordingNoticeString());
+        EXPECT_EQ(1, log.count(QStringLiteral("WARNING: ") + device.recordingNoticeString()))
+            << log.messages().join(QLatin1Char('\n')).toStdString();
+    }
+
+    ASSERT_EQ(1, FakeAppFactory::applicationsOf(device).size());
+    FakeDeviceApp* app = FakeAppFactory::applicationsOf(device).at(0);
+    app->onExecute = [&device](FakeDeviceApp& self) {
+        SarvikDeviceConfiguration config;
+        config.zoneStartResult = &self.reportedZoneStart;
+        config.zoneEndResult = &self.reportedZoneEnd;
+        return device.configure(config) ? DeviceApp::InitializationSucceeded
+                                        : DeviceApp::InitializationFailed;
+    };
+    device.setDeviceAppActivatedAt(0, true);
+    ASSERT_EQ(DeviceApp::InitializationSucceeded, app->execute());
+    EXPECT_FLOAT_EQ(row.reportedStart, app->reportedZoneStart);
+    EXPECT_FLOAT_EQ(row.reportedEnd, app->reportedZoneEnd);
+}
+
+QByteArray moduleParameters(const char* rangeVector, const char* zoneSpan)
+{
+    return QByteArray("# module parameters\nRangeVec = {") + rangeVector + "};\nZoneSpan = {" + zoneSpan
+        + "};\n";
+}
+
+QByteArray rawParameters(const char* start, const char* end, const char* step)
+{
+    return QByteArray("[General]\nDownConversion=1\nDetectionZoneStart=") + start
+        + "\nDetectionZoneEnd=" + end + "\nDetectionZoneStep=" + step + "\n";
+}
+
+constexpr double osprey = SarvikDeviceInfo::defaultZoneStep;
+constexpr double chip = SarvikDeviceInfo::radarBinLength;
+const char* const rawKeys = "DetectionZoneStart, DetectionZoneEnd, DetectionZoneStep";
+
+INSTANTIATE_TEST_SUITE_P(Files, DevicePlaybackParameterTest,
+    ::testing::Values(ParameterRow { "ModuleUsable", false, moduleParameters("0.2, 9.4", "0.4, 5.0"), 0.4f,
+                          5.0f, osprey, 0.2f, 9.4f, "" },
+        ParameterRow { "ModuleAtTheRadarsReach", false, moduleParameters("-0.4, 30", "-0.4, 30"), -0.4f, 30.0,
+            osprey, -0.4f, 30.0f, "" },
+        ParameterRow { "RangeVectorNotANumber", false, moduleParameters("nan, 9.4", "0.4, 5.0"), 0.4f, 5.0f,
+            osprey, 0.4f, 5.0f, "RangeVec" },
+        ParameterRow { "RangeVectorInfinite", false, moduleParameters("0.2, inf", "0.4, 5.0"), 0.4f, 5.0f,
+            osprey, 0.4f, 5.0f, "RangeVec" },
+        ParameterRow { "RangeVectorReversed", false, moduleParameters("9.4, 0.2", "0.4, 5.0"), 0.4f, 5.0f,
+            osprey, 0.4f, 5.0f, "RangeVec" },
+        ParameterRow { "RangeVectorBeyondReach", false, moduleParameters("0.2, 3e38", "0.4, 5.0"), 0.4f, 5.0f,
+            osprey, 0.4f, 5.0f, "RangeVec" },
+        ParameterRow { "ZoneSpanNotANumber", false, moduleParameters("0.2, 9.4", "nan, nan"), 0.4, 9.4,
+            osprey, 0.2f, 9.4f, "ZoneSpan" },
+        ParameterRow { "ZoneSpanReversed", false, moduleParameters("0.2, 9.4", "5.0, 0.4"), 0.4, 9.4, osprey,
+            0.2f, 9.4f, "ZoneSpan" },
+        ParameterRow { "ZoneSpanBeyondReach", false, moduleParameters("0.2, 9.4", "-0.9, 191"), 0.4, 9.4,
+            osprey, 0.2f, 9.4f, "ZoneSpan" },
+        ParameterRow { "BothHuge", false, moduleParameters("1e30, 2e30", "-inf, 1e30"), 0.4, 9.4, osprey,
+            0.4f, 9.4f, "RangeVec, ZoneSpan" },
+        ParameterRow {
+            "RawUsable", true, rawParameters("0.25", "3.5", "0.05"), 0.25, 3.5, 0.05, 0.25f, 3.5f, "" },
+        ParameterRow { "RawInTheModulesSinglePrecision", true,
+            rawParameters("-0.4000000059604645", "30", "0.0514"), -0.4000000059604645, 30.0, 0.0514, -0.4f,
+            30.0f, "" },
+        ParameterRow { "RawStartNotANumber", true, rawParameters("nan", "3.5", "0.05"), -0.4, 30.0, chip,
+            -0.4f, 30.0f, rawKeys },
+        ParameterRow { "RawEndInfinite", true, rawParameters("0.25", "inf", "0.05"), -0.4, 30.0, chip, -0.4f,
+            30.0f, rawKeys },
+        ParameterRow { "RawReversed", true, rawParameters("3.5", "0.25", "0.05"), -0.4, 30.0, chip, -0.4f,
+            30.0f, rawKeys },
+        ParameterRow { "RawBeyondReach", true, rawParameters("0.25", "3e38", "0.05"), -0.4, 30.0, chip, -0.4f,
+            30.0f, rawKeys },
+        ParameterRow {
+            "RawStepZero", true, rawParameters("0.25", "3.5", "0"), -0.4, 30.0, chip, -0.4f, 30.0f, rawKeys },
+        ParameterRow { "RawStepNegative", true, rawParameters("0.25", "3.5", "-0.05"), -0.4, 30.0, chip,
+            -0.4f, 30.0f, rawKeys },
+        ParameterRow { "RawStepHuge", true, rawParameters("0.25", "3.5", "1e30"), -0.4, 30.0, chip, -0.4f,
+            30.0f, rawKeys },
+        ParameterRow { "RawWithoutItsStep", true,
+            "[General]\nDetectionZoneStart=0.25\nDetectionZoneEnd=3.5\n", -0.4, 30.0, chip, -0.4f, 30.0f,
+            rawKeys }),
+    [](const ::testing::TestParamInfo<ParameterRow>& row) { return std::string(row.param.name); });
+
 // A second recording replaces the first: its player, its texts, its
 // applications.
 TEST(DevicePlaybackTest, NextRecordingReplacesThePrevious)

@@ -11,8 +11,10 @@
 #include "simmodule/PayloadWriter.hpp"
 
 #include <QSignalSpy>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 
 namespace {
@@ -220,6 +222,43 @@ TEST(SarvikDevicePacketTest, EmbeddedPlatformTakesFloatFramesBoundedByTheirBytes
     EXPECT_EQ(3u, floats[2].info);
     EXPECT_TRUE(floats[2].values.isEmpty());
     EXPECT_EQ((QList<qreal> { 7.0 }), floats[3].values);
+}
+
+// A module that sends far more than the owner's thread takes (a flood; here
+// the owner's thread is held up while the packets come): what waits for the
+// owner is bounded, the oldest packets are dropped, and the owner gets the
+// newest ones, in order, the last one among them. Queued signals would have
+// held all of them.
+TEST(SarvikDevicePacketTest, OwnerThatFallsBehindGetsOnlyTheNewestPackets)
+{
+    constexpr int sent = 4000;
+    constexpr int bound = 1000;
+    ModuleWorker fixture(SarvikDeviceInfo::OspreyDevice);
+    QSignalSpy appSpy(&fixture.relay(), &WorkerSignals::sigNewDataApp);
+    ASSERT_TRUE(fixture.thread().call("deleteCrashDumpOnModule"));
+    for (int i = 0; i < sent; ++i) {
+        const auto index = uint32_t(i);
+        fixture.module().send_packet(simmodule::app_data_message(
+            0x723BFA1E, { uint8_t(index), uint8_t(index >> 8), uint8_t(index >> 16), uint8_t(index >> 24) }));
+    }
+    // The reply comes after the packets sent before it, so the worker has
+    // handed all of them on when the call returns; the test's thread has
+    // handled no event meanwhile.
+    ASSERT_TRUE(fixture.thread().call("deleteCrashDumpOnModule"));
+    EXPECT_LE(fixture.worker().waitingPackets(), bound);
+    EXPECT_EQ(quint64(sent - bound), fixture.worker().droppedPackets());
+
+    const auto indexOf = [&](int signal) {
+        const QByteArray data = appSpy.at(signal).at(1).toByteArray();
+        return data.size() == 4 ? int(qFromLittleEndian<quint32>(data.constData())) : -1;
+    };
+    ASSERT_TRUE(waitForSignals(appSpy, 1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (indexOf(appSpy.count() - 1) != sent - 1 && std::chrono::steady_clock::now() < deadline)
+        appSpy.wait(50);
+    ASSERT_EQ(bound, appSpy.count());
+    for (int i = 0; i < appSpy.count(); ++i)
+        EXPECT_EQ(sent - bound + i, indexOf(i)) << "signal " << i;
 }
 
 } // namespace

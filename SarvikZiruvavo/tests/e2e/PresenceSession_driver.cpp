@@ -175,7 +175,12 @@ std::unique_ptr<EndToEnd> e2e;
 void prepareTestDriver()
 {
     module = std::make_unique<simmodule::SimModule>(simmodule::Transport::Pty);
-    simmodule::apply_personality(*module, simmodule::personality("osprey"), 20.0);
+    // scripts/measure-flood.sh floods the page: SARVIK_E2E_MODULE_RATE packets
+    // per second of each stream instead of 20.
+    bool rateSet = false;
+    const int rate = qEnvironmentVariableIntValue("SARVIK_E2E_MODULE_RATE", &rateSet);
+    simmodule::apply_personality(
+        *module, simmodule::personality("osprey"), rateSet && rate > 0 ? rate : 20.0);
     qputenv("SARVIK_EXTRA_SERIAL_PORTS", QByteArray::fromStdString(module->pty_path()));
 }
 

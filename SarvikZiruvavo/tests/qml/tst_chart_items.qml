@@ -206,6 +206,26 @@ ShellTestCase {
         compare(row.ticks.map(function (t) { return t.label; }), ["0", "120"]);
     }
 
+    // A corrupted frame's value beyond the chart's range (a movement of
+    // 111.1 on a 0 to 100 chart) is drawn along the chart's edge, not off it.
+    function test_valuesBeyondTheRangeStayOnTheChart() {
+        var chart = createTemporaryObject(timeChartComponent, stage, { "drawBackground": false,
+                                              "lineColor": "#ff0000", "lineColor2": "#0000ff" });
+        waitForPaint(chart);
+        var now = Date.now();
+        chart.frozenNow = now;
+        feedSteadily(chart, now - 3000, now, function () { return 111.1; });
+        chart.addPoint2({ "x": now - 3000, "y": -50 });
+        chart.addPoint2({ "x": now, "y": -50 });
+        chart.requestPaint();
+        waitForNewPicture(chart);
+        var image = grabImage(chart.plotArea);
+        // The lines run along the edges of the drawing area, inside its
+        // margin of 2 pixels.
+        compare(pixel(image, 200, 2), "#ff0000", "111.1 runs along the top");
+        compare(pixel(image, 200, image.height - 3), "#0000ff", "-50 runs along the bottom");
+    }
+
     function test_barChartPaintsItsBarsWhenAsked() {
         var chart = createTemporaryObject(barChartComponent, stage);
         waitForPaint(chart);

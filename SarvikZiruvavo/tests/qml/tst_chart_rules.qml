@@ -226,6 +226,9 @@ TestCase {
         compare(Charts.mapY(view, 5), 2);
         compare(Charts.mapY(view, -5), 102);
         compare(Charts.mapY(view, 0), 52);
+        // Values beyond the range stay on its edges.
+        compare(Charts.mapY(view, 111.1), 2);
+        compare(Charts.mapY(view, -50), 102);
         compare(Charts.mapX(view, 5), 100);
         // An empty range draws in the middle instead of dividing by zero.
         view.max = view.min;

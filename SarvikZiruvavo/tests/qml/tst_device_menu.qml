@@ -191,6 +191,35 @@ ShellTestCase {
         verify(!part("playbackBar").visible);
     }
 
+    // A recording that plays without values of its parameter file says so once it is open.
+    function test_recordingAcceptedWithANoticeShowsIt() {
+        var devices = listDevices([{ "deviceName": "Sarvik Osprey" }]);
+        devices[0].mockRecordingNotice = "The recording's parameter file holds values no module can have (ZoneSpan): "
+                                         + "it plays with defaults in their place.";
+        createMainWindow();
+        var menu = currentPage();
+        mouseClick(part("deviceRow0"));
+        menu.recordingDialog.close();
+        menu.openRecording("file:///tmp/rec/sarvik_recording_meta_1.dat");
+        waitForStack();
+        compare(pageStack().depth, 2);
+        compare(deviceManager.activeDevice, devices[0]);
+        openedDialog();
+        compare(part("dialogTitle").text, "Info");
+        compare(part("dialogMessage").text, devices[0].mockRecordingNotice);
+    }
+
+    function test_recordingAcceptedWithoutANoticeShowsNoDialog() {
+        listDevices([{ "deviceName": "Sarvik Osprey" }]);
+        createMainWindow();
+        var menu = currentPage();
+        mouseClick(part("deviceRow0"));
+        menu.recordingDialog.close();
+        menu.openRecording("file:///tmp/rec/sarvik_recording_meta_1.dat");
+        waitForStack();
+        verify(!part("dialogFrame").visible);
+    }
+
     // A recording chosen after the playback entry was released activates it again.
     function test_recordingAcceptedWithoutTheActivePlaybackEntryActivatesIt() {
         var devices = listDevices([{ "deviceName": "Sarvik Osprey" }]);

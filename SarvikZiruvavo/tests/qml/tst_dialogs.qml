@@ -254,6 +254,22 @@ ShellTestCase {
         verify(!deviceManager.activeDevice);
     }
 
+    // A settings file that cannot be written: the application says so, and
+    // the window shows it; the user stays where they are.
+    function test_settingsNotSavedIsShown() {
+        var app = runApplication(1);
+        var depth = pageStack().depth;
+        app.settingsNotSaved("The settings could not be saved: the settings file /x/settings.ini cannot be written. "
+                             + "They apply until the program ends.");
+        openedDialog();
+        compare(part("dialogTitle").text, "Error");
+        compare(part("dialogMessage").text, "The settings could not be saved: the settings file /x/settings.ini "
+                + "cannot be written. They apply until the program ends.");
+        clickItem(part("dialogOkButton"));
+        tryVerify(function () { return !part("dialog").visible; });
+        compare(pageStack().depth, depth);
+    }
+
     function test_spinnerTurnsOnlyWhileShown() {
         createMainWindow();
         var spinner = part("spinner");

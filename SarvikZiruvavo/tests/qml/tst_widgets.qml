@@ -57,6 +57,27 @@ TestCase {
         compare(slider.labelText, "7");
     }
 
+    // At either end the label stays within the slider, where nothing cuts
+    // its number off.
+    function test_sliderLabelStaysWithinTheSliderAtItsEnds_data() {
+        return [{ tag: "lowest", value: 30 }, { tag: "middle", value: 150 }, { tag: "highest", value: 300 }];
+    }
+    function test_sliderLabelStaysWithinTheSliderAtItsEnds(data) {
+        var slider = createTemporaryObject(sliderComponent, this, { "from": 30, "to": 300, "stepSize": 10,
+                                               "value": data.value, "type": "seconds" });
+        var label = findChild(slider, "sliderLabel");
+        verify(label, "no label");
+        compare(label.text, data.value + " seconds");
+        var left = label.mapToItem(slider, 0, 0).x;
+        verify(left >= 0, "the label begins at " + left);
+        verify(left + label.width <= slider.width, "the label ends at " + (left + label.width));
+        // Between the ends it stands centred over the handle.
+        if (data.tag === "middle") {
+            var handle = label.parent;
+            fuzzyCompare(left + label.width / 2, handle.mapToItem(slider, handle.width / 2, 0).x, 1);
+        }
+    }
+
     function test_triSwitchSnapsAndBoldsTheCurrentLabel() {
         var triSwitch = createTemporaryObject(triSwitchComponent, this);
         compare(triSwitch.labels, ["Off", "Simple", "Full"]);

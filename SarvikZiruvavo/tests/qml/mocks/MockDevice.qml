@@ -91,6 +91,9 @@ MockDeviceBase {
     function recordingErrorString() {
         return mockRecordingAccepted ? "" : mockRecordingError;
     }
+    function recordingNoticeString() {
+        return mockRecordingAccepted ? mockRecordingNotice : "";
+    }
     // The noise-map commands block until the module answers;
     // mockDuringCommand, when set, runs meanwhile with the command's name.
     function loadNoiseMap() {
@@ -132,6 +135,7 @@ MockDeviceBase {
     property int mockSupportedApps: 0x10
     property bool mockRecordingAccepted: true
     property string mockRecordingError: "not a recording"
+    property string mockRecordingNotice: ""
     property bool mockTryReconnectResult: true
     property bool mockNoiseMapResult: true
     property string mockErrorString: ""

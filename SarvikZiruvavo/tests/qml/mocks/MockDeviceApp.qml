@@ -116,6 +116,7 @@ MockSensorApp {
     signal initializing
     signal initialized(int result, string errorString)
     signal recordingError(string error)
+    signal settingsNotSaved(string message)
 
     // Reports the next of mockExecuteResults (or mockExecuteResult once
     // they are used up). mockDuringExecute, when set, runs while the
