@@ -64,6 +64,9 @@ public:
         double zoneMaxLength;
         uint rpmMin;
         uint rpmMax;
+        // Whether a sleep packet that reports breathing leaves the heart-rate
+        // state as it is (the heart-rate profile).
+        bool keepsHeartrateState;
     };
     static const Constants adultConstants;
     static const Constants babyConstants;
