@@ -5,7 +5,7 @@
 #include "device/BasebandFrameDecoder.hpp"
 #include "device/ConnectionFactory.hpp"
 #include "device/DeviceAppFactory.hpp"
-#include "device/DeviceManager.hpp"
+#include "device/DeviceOwner.hpp"
 #include "device/ModuleParameterFile.hpp"
 #include "device/PulseDopplerSurface.hpp"
 #include "device/RecordingSummary.hpp"
@@ -483,10 +483,12 @@ void Device::installFirmware(const QString& version)
     }
     // The outcome goes to the device manager; without one the user interface
     // would wait for it for ever.
-    if (!qobject_cast<DeviceManager*>(parent())) {
+    DeviceOwner* owner = dynamic_cast<DeviceOwner*>(parent());
+    if (!owner) {
         qWarning().noquote() << "WARNING: firmware installation refused: no device manager to report to";
         return;
     }
+    owner->followUpgradeOf(*this);
     const QString fileName
         = m_firmwareManager ? m_firmwareManager->fileName(firmwareClass(), version) : QString();
     const QString pattern = firmwareClass() == FirmwareImage::Vallorin
@@ -510,10 +512,10 @@ void Device::doDeviceUpgrade()
     }
     m_deviceUpgradeInfo = QStringLiteral("-- Module upgrade --\nEntering upgrade mode");
     emit deviceUpgradeInfoChanged(m_deviceUpgradeInfo);
-    const QPointer<DeviceManager> manager = qobject_cast<DeviceManager*>(parent());
+    const DeviceOwner* owner = dynamic_cast<DeviceOwner*>(parent());
     // The search opens the ports, the module's among them; and a configure
     // that still waits for the worker goes first.
-    if ((manager && manager->isSearching()) || m_workerWait) {
+    if ((owner && owner->isSearching()) || m_workerWait) {
         if (ApplicationProperties::logLevel() > 0)
             qDebug().noquote() << "Waiting for device manager to finish device search";
         QTimer::singleShot(m_upgradeRetryInterval, this, &Device::doDeviceUpgrade);
@@ -542,13 +544,11 @@ void Device::doDeviceUpgrade()
         m_deviceUpgradeInfo = error;
         emit deviceUpgradeInfoChanged(m_deviceUpgradeInfo);
         setDeviceUpgrading(false);
-        if (manager)
-            emit manager->upgradeFailed(m_deviceUpgradeInfo);
+        emit upgradeFailed(m_deviceUpgradeInfo);
         return;
     }
     setDeviceUpgrading(false);
-    if (manager)
-        emit manager->upgradeComplete();
+    emit upgradeComplete();
 }
 
 void Device::onFirmwareUpgradeStatus(QString info)

@@ -191,10 +191,10 @@ public:
     Q_INVOKABLE bool deleteCrashDump();
     // Installs the carried firmware image of that version for the module's
     // firmware class: deactivates the Device, shows the upgrade's progress
-    // and status texts and, once no device search of the DeviceManager runs,
-    // has the worker program the module; the DeviceManager (the parent)
-    // hears the end as upgradeComplete or upgradeFailed. Refused while an
-    // upgrade runs, and for a Device that has no DeviceManager to report to.
+    // and status texts and, once no device search of its owner (the parent,
+    // see DeviceOwner) runs, has the worker program the module; the end is
+    // upgradeComplete or upgradeFailed, which the owner relays. Refused
+    // while an upgrade runs, and for a Device that has no owner to report to.
     Q_INVOKABLE void installFirmware(const QString& version);
 
     // -- for the applications and the device manager
@@ -288,6 +288,9 @@ signals:
     void playbackDurationChanged();
     void recordingDirectoryReady(QString path);
     void recordingError(QString error);
+    // How a firmware installation ended; its owner relays them.
+    void upgradeComplete();
+    void upgradeFailed(QString reason);
 
 public slots:
     // Makes the application at index the active one (activate) or only

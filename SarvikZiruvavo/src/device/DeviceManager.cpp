@@ -283,6 +283,12 @@ void DeviceManager::onActiveDeviceRecoveryTimeout()
     emit activeDeviceRecovered(false);
 }
 
+void DeviceManager::followUpgradeOf(Device& device)
+{
+    connect(&device, &Device::upgradeComplete, this, &DeviceManager::upgradeComplete, Qt::UniqueConnection);
+    connect(&device, &Device::upgradeFailed, this, &DeviceManager::upgradeFailed, Qt::UniqueConnection);
+}
+
 void DeviceManager::onUpgradeComplete()
 {
     dropActiveDevice();

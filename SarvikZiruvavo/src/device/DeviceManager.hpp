@@ -16,15 +16,17 @@
 // search's probes after the step each is in and waits for them, and deletes
 // every Device (each closes its module and stops its worker).
 //
-// A Device that installs firmware reports the end of the upgrade through the
-// manager's upgradeComplete() or upgradeFailed(reason); either drops the
-// active Device, and the next search lists the module anew. An upgrade waits
-// while isSearching() is true.
+// It owns its Devices (DeviceOwner): a Device that installs firmware waits
+// while isSearching() is true, and the end of its upgrade, its own
+// upgradeComplete() or upgradeFailed(reason), the manager relays as its
+// signals of the same names; either drops the active Device, and the next
+// search lists the module anew.
 #pragma once
 
 #include "core/OnlineUpgrade.hpp"
 #include "core/SarvikDeviceInfo.hpp"
 #include "device/Device.hpp"
+#include "device/DeviceOwner.hpp"
 #include "device/PortSearch.hpp"
 #include "firmware/FirmwareImage.hpp"
 
@@ -42,7 +44,7 @@ class DeviceAppFactory;
 class FirmwareManager;
 class SleepAnalysisInterface;
 
-class DeviceManager : public QObject {
+class DeviceManager : public QObject, public DeviceOwner {
     Q_OBJECT
     Q_PROPERTY(QQmlListProperty<Device> devices READ devices NOTIFY devicesChanged)
     Q_PROPERTY(QObject* activeDevice READ activeDevice NOTIFY activeDeviceChanged)
@@ -82,7 +84,9 @@ public:
     // -- for program code
 
     // The search is listing the ports or probing one.
-    bool isSearching() const { return m_search.isSearching(); }
+    bool isSearching() const override { return m_search.isSearching(); }
+    // Relays the Device's upgradeComplete and upgradeFailed.
+    void followUpgradeOf(Device& device) override;
     // Recovery of the active device runs.
     bool isRecovering() const { return m_recovering; }
     // The loaded plug-in's interface, or null. Invokable, so that the
