@@ -1,6 +1,5 @@
 #include "Device.hpp"
 
-#include "apps/RecordingParameterFile.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "device/BasebandFrameDecoder.hpp"
 #include "device/ConnectionFactory.hpp"
@@ -8,6 +7,7 @@
 #include "device/DeviceOwner.hpp"
 #include "device/ModuleParameterFile.hpp"
 #include "device/PulseDopplerSurface.hpp"
+#include "device/RecordingParameterFile.hpp"
 #include "device/RecordingSummary.hpp"
 #include "device/SarvikDevice.hpp"
 #include "firmware/FirmwareManager.hpp"
