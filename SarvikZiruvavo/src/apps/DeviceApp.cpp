@@ -57,7 +57,7 @@ DeviceApp::DeviceApp()
 }
 
 DeviceApp::DeviceApp(Device* parent)
-    : QObject(parent)
+    : DeviceAppInterface(parent)
     , m_device(parent)
 {
     // Signals carry it, also to QML and across queued connections.
@@ -93,6 +93,11 @@ quint32 DeviceApp::profileId() const
 void DeviceApp::connectToDevice() { }
 
 void DeviceApp::disconnectFromDevice() { }
+
+bool DeviceApp::reconnect()
+{
+    return execute(true) != InitializationFailed;
+}
 
 double DeviceApp::detectionZoneMin() const
 {

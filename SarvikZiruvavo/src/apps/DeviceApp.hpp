@@ -16,6 +16,7 @@
 #pragma once
 
 #include "core/SarvikDeviceConfiguration.hpp"
+#include "device/DeviceAppInterface.hpp"
 
 #include <linkwell/Bytes.hpp>
 #include <linkwell/PreferredSplitSize.hpp>
@@ -33,7 +34,7 @@ class Device;
 class QSettings;
 class SleepAnalysisInterface;
 
-class DeviceApp : public QObject {
+class DeviceApp : public DeviceAppInterface {
     Q_OBJECT
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(QString descriptiveName READ descriptiveName CONSTANT)
@@ -96,14 +97,16 @@ public:
 
     // Called once by the Device on each new application, right after making
     // it; applications read their stored settings here.
-    virtual void initialize();
+    void initialize() override;
     virtual QString appName() const;
     virtual QString descriptiveName() const;
     virtual quint32 profileId() const;
     // Connects the Device's data signals to the application (when it becomes
     // the active one), and undoes that.
-    virtual void connectToDevice();
-    virtual void disconnectFromDevice();
+    void connectToDevice() override;
+    void disconnectFromDevice() override;
+    // execute(true): false when it failed.
+    bool reconnect() override;
     // The zone limits the application allows, metres; 0 in the base.
     virtual double detectionZoneMin() const;
     virtual double detectionZoneMax() const;

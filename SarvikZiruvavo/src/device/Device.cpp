@@ -53,7 +53,7 @@ Device::Device(const SarvikDeviceInfo& info, FirmwareManager* firmwareManager, Q
     , m_info(info)
     , m_deviceUpgradeInfo(QStringLiteral("No upgrade"))
     , m_firmwareManager(firmwareManager)
-    , m_appFactory(appFactory ? appFactory : &DeviceAppFactory::programFactory())
+    , m_appFactory(appFactory)
 {
     registerLibraryMetaTypes();
     registerSarvikDeviceConfiguration();
@@ -267,7 +267,7 @@ void Device::setActive(bool active)
 void Device::deactivate()
 {
     close();
-    QList<DeviceApp*> applications;
+    QList<DeviceAppInterface*> applications;
     applications.swap(m_apps);
     emit deviceAppsChanged();
     if (m_activeApp) {
@@ -290,22 +290,22 @@ void Device::activate()
         else
             deleteCrashDump();
     }
-    QList<DeviceApp*> previous;
+    QList<DeviceAppInterface*> previous;
     previous.swap(m_apps);
     for (const quint32 bit : applicationBits) {
-        if (!(m_info.supportedApps & bit))
+        if (!m_appFactory || !(m_info.supportedApps & bit))
             continue;
-        if (DeviceApp* application = m_appFactory->createApplication(bit, *this))
+        if (DeviceAppInterface* application = m_appFactory->createApplication(bit, *this))
             m_apps.append(application);
     }
-    for (DeviceApp* application : qAsConst(m_apps))
+    for (DeviceAppInterface* application : qAsConst(m_apps))
         application->initialize();
     emit deviceAppsChanged();
     deleteApplications(previous);
     emit isDeviceActiveChanged(true);
 }
 
-void Device::deleteApplications(QList<DeviceApp*> applications)
+void Device::deleteApplications(QList<DeviceAppInterface*> applications)
 {
     if (m_workerWait) {
         m_appsToDelete += applications;
@@ -319,7 +319,7 @@ void Device::deleteApplications(QList<DeviceApp*> applications)
 // applications, returns first.
 void Device::releaseAfterWait()
 {
-    for (DeviceApp* application : qAsConst(m_appsToDelete))
+    for (DeviceAppInterface* application : qAsConst(m_appsToDelete))
         application->deleteLater();
     m_appsToDelete.clear();
     if (m_deleteAfterWait) {
@@ -359,9 +359,9 @@ bool Device::event(QEvent* event)
     return QObject::event(event);
 }
 
-QQmlListProperty<DeviceApp> Device::deviceApps()
+QQmlListProperty<DeviceAppInterface> Device::deviceApps()
 {
-    return QQmlListProperty<DeviceApp>(this, &m_apps);
+    return QQmlListProperty<DeviceAppInterface>(this, &m_apps);
 }
 
 void Device::setDeviceAppActivatedAt(int index, bool activate)
@@ -386,7 +386,7 @@ bool Device::tryReconnect()
         m_player->stop();
     if (!m_activeApp)
         return false;
-    return m_activeApp->execute(true) != DeviceApp::InitializationFailed;
+    return m_activeApp->reconnect();
 }
 
 // ---- Properties ----------------------------------------------------------------

@@ -62,8 +62,8 @@ public:
         std::chrono::milliseconds recoveryWindow { 15000 };
         // Where the "plugins" folder is looked for; empty: the program's folder.
         QString programDirectory;
-        // Makes the Devices' applications; null: the program's. Must outlive
-        // the manager.
+        // Makes the Devices' applications; null: the Devices make none. Must
+        // outlive the manager.
         const DeviceAppFactory* appFactory = nullptr;
     };
 
