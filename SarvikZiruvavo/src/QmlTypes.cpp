@@ -5,6 +5,7 @@
 #include "apps/PresenceApp.hpp"
 #include "apps/ProgramAppFactory.hpp"
 #include "apps/RespirationApp.hpp"
+#include "apps/SleepAnalysisPlugin.hpp"
 #include "apps/SleepApp.hpp"
 #include "charts/ColormapChart.hpp"
 #include "core/OnlineUpgrade.hpp"
@@ -90,9 +91,11 @@ std::vector<QmlTypeName> qmlTypeNames()
 
 std::unique_ptr<QObject> createDeviceManager()
 {
-    // For the whole run: every manager made hands them to its Devices.
-    static const ProgramAppFactory applications;
+    // For the whole run: every manager made hands them down to its Devices.
+    static SleepAnalysisPlugin sleepAnalysis;
+    static const ProgramAppFactory applications(&sleepAnalysis);
     DeviceManager::Options options;
     options.appFactory = &applications;
+    options.sleepAnalysisPlugin = &sleepAnalysis;
     return std::make_unique<DeviceManager>(options);
 }

@@ -28,6 +28,6 @@ void registerQmlTypes();
 std::vector<QmlTypeName> qmlTypeNames();
 
 // The one device manager, which main publishes as "deviceManager", with the
-// program's applications for its Devices. It starts nothing until the
+// program's applications for its Devices and the run's sleep-analysis plug-in. It starts nothing until the
 // documents call its onQmlCompleted.
 std::unique_ptr<QObject> createDeviceManager();

@@ -46,7 +46,7 @@ AdultRespirationApp::AdultRespirationApp(Device* parent, const Constants& consta
     m_detectionZoneMaxLength = constants.zoneMaxLength;
 }
 
-// The plug-in belongs to the device manager.
+// The plug-in belongs to the run (SleepAnalysisPlugin).
 AdultRespirationApp::~AdultRespirationApp() = default;
 
 QString AdultRespirationApp::appName() const
@@ -162,7 +162,7 @@ void AdultRespirationApp::initialize()
         setLogBreathingPattern(SettingsValues::flag(
             settings.value(group + QStringLiteral("/LogBreathingPattern")), logBreathingPattern()));
     }
-    if (managerSleepAnalysisPlugin()) {
+    if (sleepAnalysisPlugin()) {
         setHypnogramBufferLength(storedHypnogramBufferLength(m_hypnogramBufferLength));
         connect(device(), &Device::playbackPositionUpdatedManually, this, &AdultRespirationApp::resetSal);
     }
@@ -177,7 +177,7 @@ void AdultRespirationApp::saveSettings()
             settingsGroup() + QStringLiteral("/HypnogramBufferLength"), m_hypnogramBufferLength);
         syncSettings(settings);
     }
-    SleepAnalysisInterface* plugin = managerSleepAnalysisPlugin();
+    SleepAnalysisInterface* plugin = sleepAnalysisPlugin();
     if (!plugin)
         return;
     const QByteArray limits = sleepAnalysisLimits(m_hypnogramBufferLength);

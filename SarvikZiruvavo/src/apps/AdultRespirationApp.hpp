@@ -124,7 +124,7 @@ public:
     float heartrateMax() const { return 120.0f; }
 
     // The sleep analysis this application feeds; null until saveSettings
-    // initialised the plug-in the Device's manager holds.
+    // initialised the plug-in the application was given.
     SleepAnalysisInterface* sleepAnalysis() const { return m_sleepAnalysis; }
     // The limits text the sleep analysis is initialised with.
     static QByteArray sleepAnalysisLimits(int hypnogramBufferLength);

@@ -33,6 +33,7 @@
 class Device;
 class QSettings;
 class SleepAnalysisInterface;
+class SleepAnalysisPlugin;
 
 class DeviceApp : public DeviceAppInterface {
     Q_OBJECT
@@ -94,6 +95,10 @@ public:
     ~DeviceApp() override;
 
     Device* device() const { return m_device; }
+    // The sleep-analysis plug-in of the run, which the program's factory
+    // hands every application it makes (before initialize); none: the
+    // application runs without. It must outlive the application.
+    void setSleepAnalysisPlugin(const SleepAnalysisPlugin* plugin) { m_sleepAnalysisPlugin = plugin; }
 
     // Called once by the Device on each new application, right after making
     // it; applications read their stored settings here.
@@ -114,7 +119,7 @@ public:
     virtual double detectionZoneMaxLength() const;
     virtual double detectionZoneIncrement() const;
     // The "About" text: the module, its firmware, the program's version and,
-    // when the device manager holds one, the sleep-analysis plug-in's.
+    // once the sleep-analysis plug-in it was given is loaded, the plug-in's.
     virtual QString swInfo() const;
     // Switching one baseband output on switches the other off first: its
     // change signal fires before the caller's.
@@ -224,9 +229,9 @@ protected:
     void resumeRecording();
     // Restarts the device-alive timer when it runs (a data packet came).
     void restartDeviceTimer();
-    // The sleep-analysis plug-in the device manager that owns the Device
-    // holds; null when it holds none or the Device has no manager.
-    SleepAnalysisInterface* managerSleepAnalysisPlugin() const;
+    // The sleep-analysis plug-in the application was given, once it is
+    // loaded; else null.
+    SleepAnalysisInterface* sleepAnalysisPlugin() const;
 
     enum class ConfigureOutcome {
         Succeeded,
@@ -304,6 +309,7 @@ private slots:
     void onRecordingError(QString error);
 
 private:
+    const SleepAnalysisPlugin* m_sleepAnalysisPlugin = nullptr;
     bool m_configuring = false;
     bool m_deleteAfterConfigure = false;
 };

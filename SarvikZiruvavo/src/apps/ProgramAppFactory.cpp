@@ -10,7 +10,19 @@
 #include "apps/RespirationApp.hpp"
 #include "apps/SleepApp.hpp"
 
+ProgramAppFactory::ProgramAppFactory(const SleepAnalysisPlugin* sleepAnalysis)
+    : m_sleepAnalysis(sleepAnalysis)
+{ }
+
 DeviceApp* ProgramAppFactory::createApplication(quint32 applicationBit, Device& device) const
+{
+    DeviceApp* application = create(applicationBit, device);
+    if (application)
+        application->setSleepAnalysisPlugin(m_sleepAnalysis);
+    return application;
+}
+
+DeviceApp* ProgramAppFactory::create(quint32 applicationBit, Device& device) const
 {
     switch (applicationBit) {
     case 0x2:

@@ -6,8 +6,9 @@
 // interface is up. One device at a time is active; while one is, no search
 // runs, except to find the active module again after it vanished (recovery).
 // It also offers the firmware images that fit the active module, owns the
-// once-per-run check for a newer release and loads the optional
-// sleep-analysis plug-in.
+// once-per-run check for a newer release and has the optional sleep-analysis
+// plug-in loaded (OptionalPlugin, handed down from main with the factory of
+// the applications, which feed it).
 //
 // Everything runs on the GUI thread; only the search's listing of the ports
 // and its probes run on threads of their own (PortSearch: each port probed
@@ -27,6 +28,7 @@
 #include "core/SarvikDeviceInfo.hpp"
 #include "device/Device.hpp"
 #include "device/DeviceOwner.hpp"
+#include "device/OptionalPlugin.hpp"
 #include "device/PortSearch.hpp"
 #include "firmware/FirmwareImage.hpp"
 
@@ -42,7 +44,6 @@
 
 class DeviceAppFactory;
 class FirmwareManager;
-class SleepAnalysisInterface;
 
 class DeviceManager : public QObject, public DeviceOwner {
     Q_OBJECT
@@ -65,6 +66,9 @@ public:
         // Makes the Devices' applications; null: the Devices make none. Must
         // outlive the manager.
         const DeviceAppFactory* appFactory = nullptr;
+        // The sleep-analysis plug-in to load once the user interface is up;
+        // null: none. Must outlive the manager.
+        OptionalPlugin* sleepAnalysisPlugin = nullptr;
     };
 
     explicit DeviceManager(QObject* parent = nullptr);
@@ -76,7 +80,7 @@ public:
     // "About:\nSW Version: " and the program's version.
     QString swInfo() const;
     OnlineUpgrade* onlineUpgrade() const { return m_onlineUpgrade; }
-    bool hasSleepAnalysisPlugin() const { return m_sleepAnalysisPlugin != nullptr; }
+    bool hasSleepAnalysisPlugin() const { return m_sleepAnalysisPlugin && m_sleepAnalysisPlugin->isLoaded(); }
     // The images of the active device's firmware class, newest first; none
     // while no device is active. Taken anew at every read.
     QQmlListProperty<FirmwareImage> firmwareImages();
@@ -89,9 +93,6 @@ public:
     void followUpgradeOf(Device& device) override;
     // Recovery of the active device runs.
     bool isRecovering() const { return m_recovering; }
-    // The loaded plug-in's interface, or null. Invokable, so that the
-    // applications of a Device find it through the Device's parent.
-    Q_INVOKABLE SleepAnalysisInterface* sleepAnalysisPlugin() const { return m_sleepAnalysisPlugin; }
     FirmwareManager* firmwareManager() const { return m_firmwareManager.get(); }
     // The Devices in list order (the playback entry first, once the user
     // interface is up).
@@ -156,7 +157,7 @@ private:
     QTimer m_searchTimer;
     QTimer m_recoveryTimer;
     OnlineUpgrade* m_onlineUpgrade = nullptr;
-    SleepAnalysisInterface* m_sleepAnalysisPlugin = nullptr;
+    OptionalPlugin* m_sleepAnalysisPlugin = nullptr;
     // Goes after every Device, which may ask it to its end.
     std::unique_ptr<FirmwareManager> m_firmwareManager;
     QList<SarvikDeviceInfo> m_lastDeviceInfos;
