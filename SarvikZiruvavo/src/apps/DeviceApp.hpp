@@ -110,7 +110,7 @@ public:
     // the active one), and undoes that.
     void connectToDevice() override;
     void disconnectFromDevice() override;
-    // execute(true): false when it failed.
+    // Configures the module again, as execute(true); false when that failed.
     bool reconnect() override;
     // The zone limits the application allows, metres; 0 in the base.
     virtual double detectionZoneMin() const;
