@@ -12,6 +12,7 @@
 // Goal: at the highest rate every record arrives, in order.
 //
 // The 20x run takes three minutes; --benchmark_filter=as_fast leaves it out.
+#include "apps/ProgramAppFactory.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
 #include "core/SarvikDeviceInfo.hpp"
 #include "device/Device.hpp"
@@ -117,7 +118,9 @@ SarvikDeviceInfo playbackEntry()
 Outcome play(float rate, std::chrono::seconds limit)
 {
     Outcome outcome;
-    Device device(playbackEntry(), nullptr);
+    // The program's applications, made as the recording is opened.
+    const ProgramAppFactory applications;
+    Device device(playbackEntry(), nullptr, nullptr, &applications);
     device.setActive(true);
     if (!device.setRecordingUrl(QUrl::fromLocalFile(recording().metaFile()))) {
         std::fprintf(stderr, "recording refused: %s\n", qPrintable(device.recordingErrorString()));

@@ -3,12 +3,15 @@
 #include "apps/AdultRespirationApp.hpp"
 #include "apps/DeviceApp.hpp"
 #include "apps/PresenceApp.hpp"
+#include "apps/ProgramAppFactory.hpp"
 #include "apps/RespirationApp.hpp"
+#include "apps/SleepAnalysisPlugin.hpp"
 #include "apps/SleepApp.hpp"
 #include "charts/ColormapChart.hpp"
 #include "core/OnlineUpgrade.hpp"
 #include "core/WindowGraphicsRelease.hpp"
 #include "device/Device.hpp"
+#include "device/DeviceAppInterface.hpp"
 #include "device/DeviceManager.hpp"
 #include "firmware/FirmwareImage.hpp"
 
@@ -73,6 +76,9 @@ void registerQmlTypes()
 {
     for (const QmlType& type : programTypes)
         type.registerAs(type.name.uri, type.name.name);
+    // What a Device lists its applications as; QML reaches each
+    // application's own properties on the object itself.
+    qmlRegisterAnonymousType<DeviceAppInterface>("com.sarvik.rvi.device", 1);
 }
 
 std::vector<QmlTypeName> qmlTypeNames()
@@ -85,5 +91,11 @@ std::vector<QmlTypeName> qmlTypeNames()
 
 std::unique_ptr<QObject> createDeviceManager()
 {
-    return std::make_unique<DeviceManager>();
+    // For the whole run: every manager made hands them down to its Devices.
+    static SleepAnalysisPlugin sleepAnalysis;
+    static const ProgramAppFactory applications(&sleepAnalysis);
+    DeviceManager::Options options;
+    options.appFactory = &applications;
+    options.sleepAnalysisPlugin = &sleepAnalysis;
+    return std::make_unique<DeviceManager>(options);
 }

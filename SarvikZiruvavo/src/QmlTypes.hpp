@@ -27,6 +27,7 @@ void registerQmlTypes();
 // The types registerQmlTypes() registers, in its order.
 std::vector<QmlTypeName> qmlTypeNames();
 
-// The one device manager, which main publishes as "deviceManager". It starts
-// nothing until the documents call its onQmlCompleted.
+// The one device manager, which main publishes as "deviceManager", with the
+// program's applications for its Devices and the run's sleep-analysis plug-in. It starts nothing until the
+// documents call its onQmlCompleted.
 std::unique_ptr<QObject> createDeviceManager();

@@ -1,6 +1,5 @@
 #include "AdultRespirationApp.hpp"
 
-#include "apps/HeartrateApp.hpp"
 #include "apps/RespirationFamilyPayloads.hpp"
 #include "apps/SleepAnalysisInterface.hpp"
 #include "core/SettingsValues.hpp"
@@ -17,17 +16,17 @@
 using Payloads = RespirationFamilyPayloads;
 
 const AdultRespirationApp::Constants AdultRespirationApp::adultConstants = { "Adult Respiration", nullptr,
-    "Respiration_2\nAdult, 0.4-5.0 m range\nFeature Optimized", 0x064E57AD, 3, 0.4, 4.6, 8, 30 };
+    "Respiration_2\nAdult, 0.4-5.0 m range\nFeature Optimized", 0x064E57AD, 3, 0.4, 4.6, 8, 30, false };
 const AdultRespirationApp::Constants AdultRespirationApp::babyConstants = { "Baby Respiration", nullptr,
-    "Respiration_3\nBaby, 0.4-5.0 m range\nFeature Optimized", 0x47FABEBA, 2, 0.4, 4.6, 15, 65 };
+    "Respiration_3\nBaby, 0.4-5.0 m range\nFeature Optimized", 0x47FABEBA, 2, 0.4, 4.6, 15, 65, false };
 const AdultRespirationApp::Constants AdultRespirationApp::adultLoMemConstants
     = { "Adult Respiration", "Adult Respiration Memory Optimized",
-          "Respiration_4\nAdult, 0.4-3.0 m range\nMemory Optimized", 0x064E57AD, 5, 0.4, 2.6, 8, 30 };
+          "Respiration_4\nAdult, 0.4-3.0 m range\nMemory Optimized", 0x064E57AD, 5, 0.4, 2.6, 8, 30, false };
 const AdultRespirationApp::Constants AdultRespirationApp::babyLoMemConstants
     = { "Baby Respiration", "Baby Respiration Memory Optimized",
-          "Respiration_5\nBaby, 0.4-3.5 m range\nMemory Optimized", 0x47FABEBA, 4, 0.4, 3.1, 15, 65 };
+          "Respiration_5\nBaby, 0.4-3.5 m range\nMemory Optimized", 0x47FABEBA, 4, 0.4, 3.1, 15, 65, false };
 const AdultRespirationApp::Constants AdultRespirationApp::heartrateConstants
-    = { "Heartrate", nullptr, "Heartrate\n0.4-5.0 m range\n", 0x064E57AD, 8, 0.4, 4.6, 8, 30 };
+    = { "Heartrate", nullptr, "Heartrate\n0.4-5.0 m range\n", 0x064E57AD, 8, 0.4, 4.6, 8, 30, true };
 
 AdultRespirationApp::AdultRespirationApp()
     : m_constants(adultConstants)
@@ -47,7 +46,7 @@ AdultRespirationApp::AdultRespirationApp(Device* parent, const Constants& consta
     m_detectionZoneMaxLength = constants.zoneMaxLength;
 }
 
-// The plug-in belongs to the device manager.
+// The plug-in belongs to the run (SleepAnalysisPlugin).
 AdultRespirationApp::~AdultRespirationApp() = default;
 
 QString AdultRespirationApp::appName() const
@@ -163,7 +162,7 @@ void AdultRespirationApp::initialize()
         setLogBreathingPattern(SettingsValues::flag(
             settings.value(group + QStringLiteral("/LogBreathingPattern")), logBreathingPattern()));
     }
-    if (managerSleepAnalysisPlugin()) {
+    if (sleepAnalysisPlugin()) {
         setHypnogramBufferLength(storedHypnogramBufferLength(m_hypnogramBufferLength));
         connect(device(), &Device::playbackPositionUpdatedManually, this, &AdultRespirationApp::resetSal);
     }
@@ -178,7 +177,7 @@ void AdultRespirationApp::saveSettings()
             settingsGroup() + QStringLiteral("/HypnogramBufferLength"), m_hypnogramBufferLength);
         syncSettings(settings);
     }
-    SleepAnalysisInterface* plugin = managerSleepAnalysisPlugin();
+    SleepAnalysisInterface* plugin = sleepAnalysisPlugin();
     if (!plugin)
         return;
     const QByteArray limits = sleepAnalysisLimits(m_hypnogramBufferLength);
@@ -288,7 +287,7 @@ void AdultRespirationApp::onVitalSigns(const QByteArray& data, qint64 now)
 
 void AdultRespirationApp::applyState(quint32 s, float rpm, bool sleepPacket, qint64 now)
 {
-    if (sleepPacket && s == BreathingState && state() == HeartrateState && qobject_cast<HeartrateApp*>(this))
+    if (sleepPacket && s == BreathingState && state() == HeartrateState && m_constants.keepsHeartrateState)
         s = HeartrateState;
     if (assign(m_state, s)) {
         emit stateChanged();

@@ -64,6 +64,9 @@ public:
         double zoneMaxLength;
         uint rpmMin;
         uint rpmMax;
+        // Whether a sleep packet that reports breathing leaves the heart-rate
+        // state as it is (the heart-rate profile).
+        bool keepsHeartrateState;
     };
     static const Constants adultConstants;
     static const Constants babyConstants;
@@ -121,7 +124,7 @@ public:
     float heartrateMax() const { return 120.0f; }
 
     // The sleep analysis this application feeds; null until saveSettings
-    // initialised the plug-in the Device's manager holds.
+    // initialised the plug-in the application was given.
     SleepAnalysisInterface* sleepAnalysis() const { return m_sleepAnalysis; }
     // The limits text the sleep analysis is initialised with.
     static QByteArray sleepAnalysisLimits(int hypnogramBufferLength);

@@ -2,12 +2,12 @@
 
 #include "apps/ChipFrameConverter.hpp"
 #include "apps/RawAppSettings.hpp"
-#include "apps/RecordingParameterFile.hpp"
 #include "apps/ZoneGrid.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
 #include "core/SettingsValues.hpp"
 #include "device/Device.hpp"
+#include "device/RecordingParameterFile.hpp"
 
 #include <linkwell/DataType.hpp>
 

@@ -1,9 +1,9 @@
 #include "DeviceApp.hpp"
 
 #include "apps/SleepAnalysisInterface.hpp"
+#include "apps/SleepAnalysisPlugin.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "device/Device.hpp"
-#include "device/DeviceManager.hpp"
 
 #include <QDateTime>
 #include <QDebug>
@@ -27,24 +27,6 @@ const char* const dashedLine = "#-------------------------------------";
 // write has succeeded since: the user hears of it once, not at every apply.
 std::atomic_bool s_settingsFailureReported { false };
 
-// The sleep-analysis plug-in of the device manager that owns the Device, or
-// null (no manager, or none loaded). Asked by name, so that any owner that
-// offers sleepAnalysisPlugin() beside its hasSleepAnalysisPlugin property
-// serves (the applications' tests use a small one).
-SleepAnalysisInterface* sleepAnalysisPluginOf(QObject* manager)
-{
-    if (const DeviceManager* deviceManager = qobject_cast<DeviceManager*>(manager))
-        return deviceManager->sleepAnalysisPlugin();
-    if (!manager || manager->metaObject()->indexOfMethod("sleepAnalysisPlugin()") < 0
-        || !manager->property("hasSleepAnalysisPlugin").toBool())
-        return nullptr;
-    SleepAnalysisInterface* plugin = nullptr;
-    if (!QMetaObject::invokeMethod(manager, "sleepAnalysisPlugin", Qt::DirectConnection,
-            Q_RETURN_ARG(SleepAnalysisInterface*, plugin)))
-        return nullptr;
-    return plugin;
-}
-
 } // namespace
 
 const char* const DeviceApp::softwareVersion = "2.7.3";
@@ -57,7 +39,7 @@ DeviceApp::DeviceApp()
 }
 
 DeviceApp::DeviceApp(Device* parent)
-    : QObject(parent)
+    : DeviceAppInterface(parent)
     , m_device(parent)
 {
     // Signals carry it, also to QML and across queued connections.
@@ -94,6 +76,11 @@ void DeviceApp::connectToDevice() { }
 
 void DeviceApp::disconnectFromDevice() { }
 
+bool DeviceApp::reconnect()
+{
+    return execute(true) != InitializationFailed;
+}
+
 double DeviceApp::detectionZoneMin() const
 {
     return 0.0;
@@ -126,14 +113,14 @@ QString DeviceApp::swInfo() const
         + m_device->deviceInfo() + QStringLiteral("\n");
     text += QStringLiteral("FW Version: ") + m_device->deviceFWVersion() + QStringLiteral("\n");
     text += QStringLiteral("SW Version: ") + QLatin1String(softwareVersion) + QStringLiteral("\n");
-    if (SleepAnalysisInterface* plugin = managerSleepAnalysisPlugin())
+    if (SleepAnalysisInterface* plugin = sleepAnalysisPlugin())
         text += QStringLiteral("SAL Version: ") + plugin->version() + QStringLiteral("\n");
     return text;
 }
 
-SleepAnalysisInterface* DeviceApp::managerSleepAnalysisPlugin() const
+SleepAnalysisInterface* DeviceApp::sleepAnalysisPlugin() const
 {
-    return sleepAnalysisPluginOf(m_device->parent());
+    return m_sleepAnalysisPlugin ? m_sleepAnalysisPlugin->analysis() : nullptr;
 }
 
 DeviceApp::InitializationResult DeviceApp::execute(bool)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "core/SarvikDeviceConfiguration.hpp"
+#include "device/DeviceAppInterface.hpp"
 
 #include <linkwell/Bytes.hpp>
 #include <linkwell/PreferredSplitSize.hpp>
@@ -32,8 +33,9 @@
 class Device;
 class QSettings;
 class SleepAnalysisInterface;
+class SleepAnalysisPlugin;
 
-class DeviceApp : public QObject {
+class DeviceApp : public DeviceAppInterface {
     Q_OBJECT
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(QString descriptiveName READ descriptiveName CONSTANT)
@@ -93,17 +95,23 @@ public:
     ~DeviceApp() override;
 
     Device* device() const { return m_device; }
+    // The sleep-analysis plug-in of the run, which the program's factory
+    // hands every application it makes (before initialize); none: the
+    // application runs without. It must outlive the application.
+    void setSleepAnalysisPlugin(const SleepAnalysisPlugin* plugin) { m_sleepAnalysisPlugin = plugin; }
 
     // Called once by the Device on each new application, right after making
     // it; applications read their stored settings here.
-    virtual void initialize();
+    void initialize() override;
     virtual QString appName() const;
     virtual QString descriptiveName() const;
     virtual quint32 profileId() const;
     // Connects the Device's data signals to the application (when it becomes
     // the active one), and undoes that.
-    virtual void connectToDevice();
-    virtual void disconnectFromDevice();
+    void connectToDevice() override;
+    void disconnectFromDevice() override;
+    // Configures the module again, as execute(true); false when that failed.
+    bool reconnect() override;
     // The zone limits the application allows, metres; 0 in the base.
     virtual double detectionZoneMin() const;
     virtual double detectionZoneMax() const;
@@ -111,7 +119,7 @@ public:
     virtual double detectionZoneMaxLength() const;
     virtual double detectionZoneIncrement() const;
     // The "About" text: the module, its firmware, the program's version and,
-    // when the device manager holds one, the sleep-analysis plug-in's.
+    // once the sleep-analysis plug-in it was given is loaded, the plug-in's.
     virtual QString swInfo() const;
     // Switching one baseband output on switches the other off first: its
     // change signal fires before the caller's.
@@ -221,9 +229,9 @@ protected:
     void resumeRecording();
     // Restarts the device-alive timer when it runs (a data packet came).
     void restartDeviceTimer();
-    // The sleep-analysis plug-in the device manager that owns the Device
-    // holds; null when it holds none or the Device has no manager.
-    SleepAnalysisInterface* managerSleepAnalysisPlugin() const;
+    // The sleep-analysis plug-in the application was given, once it is
+    // loaded; else null.
+    SleepAnalysisInterface* sleepAnalysisPlugin() const;
 
     enum class ConfigureOutcome {
         Succeeded,
@@ -301,6 +309,7 @@ private slots:
     void onRecordingError(QString error);
 
 private:
+    const SleepAnalysisPlugin* m_sleepAnalysisPlugin = nullptr;
     bool m_configuring = false;
     bool m_deleteAfterConfigure = false;
 };

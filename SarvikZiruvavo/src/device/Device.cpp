@@ -1,13 +1,13 @@
 #include "Device.hpp"
 
-#include "apps/RecordingParameterFile.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "device/BasebandFrameDecoder.hpp"
 #include "device/ConnectionFactory.hpp"
 #include "device/DeviceAppFactory.hpp"
-#include "device/DeviceManager.hpp"
+#include "device/DeviceOwner.hpp"
 #include "device/ModuleParameterFile.hpp"
 #include "device/PulseDopplerSurface.hpp"
+#include "device/RecordingParameterFile.hpp"
 #include "device/RecordingSummary.hpp"
 #include "device/SarvikDevice.hpp"
 #include "firmware/FirmwareManager.hpp"
@@ -53,7 +53,7 @@ Device::Device(const SarvikDeviceInfo& info, FirmwareManager* firmwareManager, Q
     , m_info(info)
     , m_deviceUpgradeInfo(QStringLiteral("No upgrade"))
     , m_firmwareManager(firmwareManager)
-    , m_appFactory(appFactory ? appFactory : &DeviceAppFactory::programFactory())
+    , m_appFactory(appFactory)
 {
     registerLibraryMetaTypes();
     registerSarvikDeviceConfiguration();
@@ -267,7 +267,7 @@ void Device::setActive(bool active)
 void Device::deactivate()
 {
     close();
-    QList<DeviceApp*> applications;
+    QList<DeviceAppInterface*> applications;
     applications.swap(m_apps);
     emit deviceAppsChanged();
     if (m_activeApp) {
@@ -290,22 +290,22 @@ void Device::activate()
         else
             deleteCrashDump();
     }
-    QList<DeviceApp*> previous;
+    QList<DeviceAppInterface*> previous;
     previous.swap(m_apps);
     for (const quint32 bit : applicationBits) {
-        if (!(m_info.supportedApps & bit))
+        if (!m_appFactory || !(m_info.supportedApps & bit))
             continue;
-        if (DeviceApp* application = m_appFactory->createApplication(bit, *this))
+        if (DeviceAppInterface* application = m_appFactory->createApplication(bit, *this))
             m_apps.append(application);
     }
-    for (DeviceApp* application : qAsConst(m_apps))
+    for (DeviceAppInterface* application : qAsConst(m_apps))
         application->initialize();
     emit deviceAppsChanged();
     deleteApplications(previous);
     emit isDeviceActiveChanged(true);
 }
 
-void Device::deleteApplications(QList<DeviceApp*> applications)
+void Device::deleteApplications(QList<DeviceAppInterface*> applications)
 {
     if (m_workerWait) {
         m_appsToDelete += applications;
@@ -319,7 +319,7 @@ void Device::deleteApplications(QList<DeviceApp*> applications)
 // applications, returns first.
 void Device::releaseAfterWait()
 {
-    for (DeviceApp* application : qAsConst(m_appsToDelete))
+    for (DeviceAppInterface* application : qAsConst(m_appsToDelete))
         application->deleteLater();
     m_appsToDelete.clear();
     if (m_deleteAfterWait) {
@@ -359,9 +359,9 @@ bool Device::event(QEvent* event)
     return QObject::event(event);
 }
 
-QQmlListProperty<DeviceApp> Device::deviceApps()
+QQmlListProperty<DeviceAppInterface> Device::deviceApps()
 {
-    return QQmlListProperty<DeviceApp>(this, &m_apps);
+    return QQmlListProperty<DeviceAppInterface>(this, &m_apps);
 }
 
 void Device::setDeviceAppActivatedAt(int index, bool activate)
@@ -386,7 +386,7 @@ bool Device::tryReconnect()
         m_player->stop();
     if (!m_activeApp)
         return false;
-    return m_activeApp->execute(true) != DeviceApp::InitializationFailed;
+    return m_activeApp->reconnect();
 }
 
 // ---- Properties ----------------------------------------------------------------
@@ -483,10 +483,12 @@ void Device::installFirmware(const QString& version)
     }
     // The outcome goes to the device manager; without one the user interface
     // would wait for it for ever.
-    if (!qobject_cast<DeviceManager*>(parent())) {
+    DeviceOwner* owner = dynamic_cast<DeviceOwner*>(parent());
+    if (!owner) {
         qWarning().noquote() << "WARNING: firmware installation refused: no device manager to report to";
         return;
     }
+    owner->followUpgradeOf(*this);
     const QString fileName
         = m_firmwareManager ? m_firmwareManager->fileName(firmwareClass(), version) : QString();
     const QString pattern = firmwareClass() == FirmwareImage::Vallorin
@@ -510,10 +512,10 @@ void Device::doDeviceUpgrade()
     }
     m_deviceUpgradeInfo = QStringLiteral("-- Module upgrade --\nEntering upgrade mode");
     emit deviceUpgradeInfoChanged(m_deviceUpgradeInfo);
-    const QPointer<DeviceManager> manager = qobject_cast<DeviceManager*>(parent());
+    const DeviceOwner* owner = dynamic_cast<DeviceOwner*>(parent());
     // The search opens the ports, the module's among them; and a configure
     // that still waits for the worker goes first.
-    if ((manager && manager->isSearching()) || m_workerWait) {
+    if ((owner && owner->isSearching()) || m_workerWait) {
         if (ApplicationProperties::logLevel() > 0)
             qDebug().noquote() << "Waiting for device manager to finish device search";
         QTimer::singleShot(m_upgradeRetryInterval, this, &Device::doDeviceUpgrade);
@@ -542,13 +544,11 @@ void Device::doDeviceUpgrade()
         m_deviceUpgradeInfo = error;
         emit deviceUpgradeInfoChanged(m_deviceUpgradeInfo);
         setDeviceUpgrading(false);
-        if (manager)
-            emit manager->upgradeFailed(m_deviceUpgradeInfo);
+        emit upgradeFailed(m_deviceUpgradeInfo);
         return;
     }
     setDeviceUpgrading(false);
-    if (manager)
-        emit manager->upgradeComplete();
+    emit upgradeComplete();
 }
 
 void Device::onFirmwareUpgradeStatus(QString info)

@@ -18,9 +18,9 @@
 //     returns false without touching it, but its applications go with it.
 #pragma once
 
-#include "apps/DeviceApp.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
 #include "core/SarvikDeviceInfo.hpp"
+#include "device/DeviceAppInterface.hpp"
 #include "device/LibraryMetaTypes.hpp"
 #include "device/PulseDopplerDecoder.hpp"
 #include "device/SarvikDevice.hpp"
@@ -73,8 +73,8 @@ class Device : public QObject {
         bool basebandEnabled READ basebandEnabled WRITE setBasebandEnabled NOTIFY basebandEnabledChanged)
     Q_PROPERTY(bool pulseDopplerEnabled READ pulseDopplerEnabled WRITE setPulseDopplerEnabled NOTIFY
             pulseDopplerEnabledChanged)
-    Q_PROPERTY(QQmlListProperty<DeviceApp> deviceApps READ deviceApps NOTIFY deviceAppsChanged)
-    Q_PROPERTY(DeviceApp* activeDeviceApp READ activeDeviceApp NOTIFY activeDeviceAppChanged)
+    Q_PROPERTY(QQmlListProperty<DeviceAppInterface> deviceApps READ deviceApps NOTIFY deviceAppsChanged)
+    Q_PROPERTY(DeviceAppInterface* activeDeviceApp READ activeDeviceApp NOTIFY activeDeviceAppChanged)
     Q_PROPERTY(bool isZ7Device READ isZ7Device CONSTANT)
     Q_PROPERTY(bool isDaxDevice READ isDaxDevice CONSTANT)
     Q_PROPERTY(bool inSafeMode READ inSafeMode CONSTANT)
@@ -115,7 +115,8 @@ public:
     // Exists only because QML type registration needs a default constructor;
     // calling it stops the program.
     Device();
-    // The application factory must outlive the Device; none: the program's.
+    // The application factory must outlive the Device; none: the Device
+    // makes no applications.
     Device(const SarvikDeviceInfo& info, FirmwareManager* firmwareManager, QObject* parent = nullptr,
         const DeviceAppFactory* appFactory = nullptr);
     // Deactivates, has the worker close the connection, stops the worker's
@@ -141,8 +142,8 @@ public:
     void setBasebandEnabled(bool enabled);
     bool pulseDopplerEnabled() const { return m_pulseDopplerEnabled; }
     void setPulseDopplerEnabled(bool enabled);
-    QQmlListProperty<DeviceApp> deviceApps();
-    DeviceApp* activeDeviceApp() const { return m_activeApp; }
+    QQmlListProperty<DeviceAppInterface> deviceApps();
+    DeviceAppInterface* activeDeviceApp() const { return m_activeApp; }
     bool isZ7Device() const { return m_info.deviceType > SarvikDeviceInfo::CorvidDevice; }
     bool isDaxDevice() const { return m_info.deviceType == SarvikDeviceInfo::DaxDevice; }
     bool inSafeMode() const { return m_info.connectionMode == SarvikDeviceInfo::SafeMode; }
@@ -191,10 +192,10 @@ public:
     Q_INVOKABLE bool deleteCrashDump();
     // Installs the carried firmware image of that version for the module's
     // firmware class: deactivates the Device, shows the upgrade's progress
-    // and status texts and, once no device search of the DeviceManager runs,
-    // has the worker program the module; the DeviceManager (the parent)
-    // hears the end as upgradeComplete or upgradeFailed. Refused while an
-    // upgrade runs, and for a Device that has no DeviceManager to report to.
+    // and status texts and, once no device search of its owner (the parent,
+    // see DeviceOwner) runs, has the worker program the module; the end is
+    // upgradeComplete or upgradeFailed, which the owner relays. Refused
+    // while an upgrade runs, and for a Device that has no owner to report to.
     Q_INVOKABLE void installFirmware(const QString& version);
 
     // -- for the applications and the device manager
@@ -271,7 +272,7 @@ signals:
     void deviceUpgradeInfoChanged(QString info);
     void isDeviceActiveChanged(bool active);
     void deviceAppsChanged();
-    void activeDeviceAppChanged(DeviceApp* app);
+    void activeDeviceAppChanged(DeviceAppInterface* app);
     void hasCrashDumpChanged();
     void deviceNameChanged();
     void sigNewDataApp(uint contentId, QByteArray data);
@@ -288,6 +289,9 @@ signals:
     void playbackDurationChanged();
     void recordingDirectoryReady(QString path);
     void recordingError(QString error);
+    // How a firmware installation ended; its owner relays them.
+    void upgradeComplete();
+    void upgradeFailed(QString reason);
 
 public slots:
     // Makes the application at index the active one (activate) or only
@@ -334,7 +338,7 @@ private:
     void deactivate();
     // Deletes the applications; while configure waits for the worker, only
     // after the wait, since one of them may be waiting in it.
-    void deleteApplications(QList<DeviceApp*> applications);
+    void deleteApplications(QList<DeviceAppInterface*> applications);
     // After a wait: what was to go meanwhile goes once control is back in
     // the event loop.
     void releaseAfterWait();
@@ -349,7 +353,7 @@ private:
     // The player goes last: the worker reads from it until it is deleted.
     std::unique_ptr<Sarvik::DataPlayer> m_player;
     QPointer<SarvikDevice> m_worker;
-    QPointer<DeviceApp> m_activeApp;
+    QPointer<DeviceAppInterface> m_activeApp;
     PulseDopplerDecoder m_pulseDoppler;
     BasebandScale m_basebandScale = LinearBasebandScale;
     bool m_isDeviceActive = false;
@@ -370,13 +374,13 @@ private:
     QTimer m_playbackPositionTimer;
     QString m_playbackParams;
     QString m_playbackMetaString;
-    QList<DeviceApp*> m_apps;
+    QList<DeviceAppInterface*> m_apps;
     FirmwareManager* m_firmwareManager = nullptr;
     const DeviceAppFactory* m_appFactory = nullptr;
     // The nested loop configure runs while it waits for the worker, and
     // what is to be deleted once it has ended.
     QEventLoop* m_workerWait = nullptr;
-    QList<DeviceApp*> m_appsToDelete;
+    QList<DeviceAppInterface*> m_appsToDelete;
     bool m_deleteAfterWait = false;
     WorkerCallObserver m_workerCallObserver;
 };

@@ -1,9 +1,7 @@
 #include "DeviceManager.hpp"
 
-#include "apps/SleepAnalysisInterface.hpp"
 #include "device/DeviceSearch.hpp"
 #include "device/SarvikDevice.hpp"
-#include "device/SleepAnalysisPluginLoader.hpp"
 #include "firmware/FirmwareManager.hpp"
 
 #include <QCoreApplication>
@@ -32,6 +30,7 @@ DeviceManager::DeviceManager(QObject* parent)
 
 DeviceManager::DeviceManager(const Options& options, QObject* parent)
     : QObject(parent)
+    , m_sleepAnalysisPlugin(options.sleepAnalysisPlugin)
     , m_firmwareManager(std::make_unique<FirmwareManager>())
     , m_recoveryWindow(options.recoveryWindow)
     , m_programDirectory(options.programDirectory)
@@ -283,6 +282,12 @@ void DeviceManager::onActiveDeviceRecoveryTimeout()
     emit activeDeviceRecovered(false);
 }
 
+void DeviceManager::followUpgradeOf(Device& device)
+{
+    connect(&device, &Device::upgradeComplete, this, &DeviceManager::upgradeComplete, Qt::UniqueConnection);
+    connect(&device, &Device::upgradeFailed, this, &DeviceManager::upgradeFailed, Qt::UniqueConnection);
+}
+
 void DeviceManager::onUpgradeComplete()
 {
     dropActiveDevice();
@@ -313,13 +318,10 @@ void DeviceManager::deleteDevice(Device* device)
 
 void DeviceManager::loadSleepAnalysisPlugin()
 {
-    if (m_sleepAnalysisPlugin)
+    if (!m_sleepAnalysisPlugin || m_sleepAnalysisPlugin->isLoaded())
         return;
     const QString directory
         = m_programDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : m_programDirectory;
-    const SleepAnalysisPluginLoader::Plugin plugin = SleepAnalysisPluginLoader::load(directory);
-    if (!plugin)
-        return;
-    m_sleepAnalysisPlugin = plugin.analysis;
-    emit hasSleepAnalysisPluginChanged();
+    if (m_sleepAnalysisPlugin->load(directory))
+        emit hasSleepAnalysisPluginChanged();
 }

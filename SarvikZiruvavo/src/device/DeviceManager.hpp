@@ -6,8 +6,9 @@
 // interface is up. One device at a time is active; while one is, no search
 // runs, except to find the active module again after it vanished (recovery).
 // It also offers the firmware images that fit the active module, owns the
-// once-per-run check for a newer release and loads the optional
-// sleep-analysis plug-in.
+// once-per-run check for a newer release and has the optional sleep-analysis
+// plug-in loaded (OptionalPlugin, handed down from main with the factory of
+// the applications, which feed it).
 //
 // Everything runs on the GUI thread; only the search's listing of the ports
 // and its probes run on threads of their own (PortSearch: each port probed
@@ -16,15 +17,18 @@
 // search's probes after the step each is in and waits for them, and deletes
 // every Device (each closes its module and stops its worker).
 //
-// A Device that installs firmware reports the end of the upgrade through the
-// manager's upgradeComplete() or upgradeFailed(reason); either drops the
-// active Device, and the next search lists the module anew. An upgrade waits
-// while isSearching() is true.
+// It owns its Devices (DeviceOwner): a Device that installs firmware waits
+// while isSearching() is true, and the end of its upgrade, its own
+// upgradeComplete() or upgradeFailed(reason), the manager relays as its
+// signals of the same names; either drops the active Device, and the next
+// search lists the module anew.
 #pragma once
 
 #include "core/OnlineUpgrade.hpp"
 #include "core/SarvikDeviceInfo.hpp"
 #include "device/Device.hpp"
+#include "device/DeviceOwner.hpp"
+#include "device/OptionalPlugin.hpp"
 #include "device/PortSearch.hpp"
 #include "firmware/FirmwareImage.hpp"
 
@@ -40,9 +44,8 @@
 
 class DeviceAppFactory;
 class FirmwareManager;
-class SleepAnalysisInterface;
 
-class DeviceManager : public QObject {
+class DeviceManager : public QObject, public DeviceOwner {
     Q_OBJECT
     Q_PROPERTY(QQmlListProperty<Device> devices READ devices NOTIFY devicesChanged)
     Q_PROPERTY(QObject* activeDevice READ activeDevice NOTIFY activeDeviceChanged)
@@ -60,9 +63,12 @@ public:
         std::chrono::milliseconds recoveryWindow { 15000 };
         // Where the "plugins" folder is looked for; empty: the program's folder.
         QString programDirectory;
-        // Makes the Devices' applications; null: the program's. Must outlive
-        // the manager.
+        // Makes the Devices' applications; null: the Devices make none. Must
+        // outlive the manager.
         const DeviceAppFactory* appFactory = nullptr;
+        // The sleep-analysis plug-in to load once the user interface is up;
+        // null: none. Must outlive the manager.
+        OptionalPlugin* sleepAnalysisPlugin = nullptr;
     };
 
     explicit DeviceManager(QObject* parent = nullptr);
@@ -74,7 +80,7 @@ public:
     // "About:\nSW Version: " and the program's version.
     QString swInfo() const;
     OnlineUpgrade* onlineUpgrade() const { return m_onlineUpgrade; }
-    bool hasSleepAnalysisPlugin() const { return m_sleepAnalysisPlugin != nullptr; }
+    bool hasSleepAnalysisPlugin() const { return m_sleepAnalysisPlugin && m_sleepAnalysisPlugin->isLoaded(); }
     // The images of the active device's firmware class, newest first; none
     // while no device is active. Taken anew at every read.
     QQmlListProperty<FirmwareImage> firmwareImages();
@@ -82,12 +88,11 @@ public:
     // -- for program code
 
     // The search is listing the ports or probing one.
-    bool isSearching() const { return m_search.isSearching(); }
+    bool isSearching() const override { return m_search.isSearching(); }
+    // Relays the Device's upgradeComplete and upgradeFailed.
+    void followUpgradeOf(Device& device) override;
     // Recovery of the active device runs.
     bool isRecovering() const { return m_recovering; }
-    // The loaded plug-in's interface, or null. Invokable, so that the
-    // applications of a Device find it through the Device's parent.
-    Q_INVOKABLE SleepAnalysisInterface* sleepAnalysisPlugin() const { return m_sleepAnalysisPlugin; }
     FirmwareManager* firmwareManager() const { return m_firmwareManager.get(); }
     // The Devices in list order (the playback entry first, once the user
     // interface is up).
@@ -152,7 +157,7 @@ private:
     QTimer m_searchTimer;
     QTimer m_recoveryTimer;
     OnlineUpgrade* m_onlineUpgrade = nullptr;
-    SleepAnalysisInterface* m_sleepAnalysisPlugin = nullptr;
+    OptionalPlugin* m_sleepAnalysisPlugin = nullptr;
     // Goes after every Device, which may ask it to its end.
     std::unique_ptr<FirmwareManager> m_firmwareManager;
     QList<SarvikDeviceInfo> m_lastDeviceInfos;

@@ -1,16 +1,17 @@
 // The respiration family over a Device of a simulated Falcon: its constants,
 // its states, the decoding of each content id, and the sleep analysis it
-// feeds (the fake plug-in, held by the Device's parent as the device manager
-// holds the real one).
+// feeds (the fake plug-in, handed to the application as the program's
+// factory hands it the run's).
 #include "apps/AdultRespirationApp.hpp"
 #include "apps/AdultRespirationLoMemApp.hpp"
 #include "apps/BabyRespirationApp.hpp"
 #include "apps/BabyRespirationLoMemApp.hpp"
 #include "apps/HeartrateApp.hpp"
+#include "apps/ProgramAppFactory.hpp"
 #include "apps/SleepAnalysisInterface.hpp"
+#include "apps/SleepAnalysisPlugin.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "device/DeviceManager.hpp"
-#include "device/SleepAnalysisPluginLoader.hpp"
 #include "support/AppHarness.hpp"
 #include "support/DeviceHarness.hpp"
 #include "support/FakeSleepAnalysis.hpp"
@@ -74,35 +75,29 @@ QByteArray detectionPacket(
                            .take());
 }
 
-// A device manager as far as the applications see one: the parent of their
-// Device that holds the sleep-analysis plug-in.
-class PluginManager : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool hasSleepAnalysisPlugin READ hasSleepAnalysisPlugin CONSTANT)
-public:
-    bool hasSleepAnalysisPlugin() const { return plugin != nullptr; }
-    Q_INVOKABLE SleepAnalysisInterface* sleepAnalysisPlugin() const { return plugin; }
-    SleepAnalysisInterface* plugin = nullptr;
-};
-
 // The fake plug-in, loaded once for the whole test program.
-SleepAnalysisInterface* fakePlugin()
+SleepAnalysisPlugin& fakePlugin()
 {
     static QTemporaryDir programDirectory;
-    static SleepAnalysisInterface* const plugin = [] {
+    static SleepAnalysisPlugin plugin;
+    static const bool loaded = [] {
         FakeSleepAnalysis::install(FakeSleepAnalysis::pluginPath(), programDirectory.filePath("plugins"));
-        return SleepAnalysisPluginLoader::load(programDirectory.path()).analysis;
+        return plugin.load(programDirectory.path());
     }();
+    Q_UNUSED(loaded)
     return plugin;
 }
 
 class AdultRespirationAppTest : public ::testing::Test {
 protected:
-    // An application of the class on the Device, initialised and connected
-    // to the Device's data.
-    template <typename App = AdultRespirationApp> App* make()
+    // An application of the class on the Device, given the sleep-analysis
+    // plug-in as the program's factory gives it, initialised and connected to
+    // the Device's data.
+    template <typename App = AdultRespirationApp>
+    App* make(const SleepAnalysisPlugin* sleepAnalysis = nullptr)
     {
         auto* app = new App(module.device());
+        app->setSleepAnalysisPlugin(sleepAnalysis);
         app->initialize();
         app->connectToDevice();
         return app;
@@ -114,7 +109,6 @@ protected:
     }
 
     AppSettings appSettings;
-    PluginManager manager;
     DeviceOverModule module { simmodule::personality("falcon"), SarvikDeviceInfo::FalconDevice,
         0x20 | 0x40 | 0x200 | 0x400 };
 };
@@ -409,20 +403,18 @@ TEST_F(AdultRespirationAppTest, DetectionListUpdatesDistancesByState)
     EXPECT_FLOAT_EQ(1.5502f, app->breathingDistance());
 }
 
-// The plug-in the Device's manager holds is taken into use on saveSettings,
+// The plug-in the application was given is taken into use on saveSettings,
 // when it accepts the limits; from then on it gets every vital-signs frame.
 TEST_F(AdultRespirationAppTest, SleepAnalysisIsFedVitalSigns)
 {
-    SleepAnalysisInterface* plugin = fakePlugin();
+    SleepAnalysisInterface* plugin = fakePlugin().analysis();
     ASSERT_TRUE(plugin);
     QObject* recorder = FakeSleepAnalysis::recorder(plugin);
     FakeSleepAnalysis::clearCalls(recorder);
     FakeSleepAnalysis::setHypnogram(recorder, QByteArray());
     FakeSleepAnalysis::setSleepStage(recorder, 0);
-    manager.plugin = plugin;
-    module.device()->setParent(&manager);
 
-    AdultRespirationApp* app = make();
+    AdultRespirationApp* app = make(&fakePlugin());
     send(vitalId, vitalPacket(1, 0, 14.0f));
     EXPECT_TRUE(FakeSleepAnalysis::calls(recorder).isEmpty()) << "fed before it was initialised";
 
@@ -471,19 +463,16 @@ TEST_F(AdultRespirationAppTest, SleepAnalysisIsFedVitalSigns)
     EXPECT_EQ(5, app->swInfo().count('\n'));
     EXPECT_TRUE(app->swInfo().endsWith("SAL Version: fake-sleep-analysis 1.0\n"))
         << app->swInfo().toStdString();
-    module.device()->setParent(nullptr);
 }
 
 TEST_F(AdultRespirationAppTest, RefusedOrMissingPluginIsNotFed)
 {
-    SleepAnalysisInterface* plugin = fakePlugin();
+    SleepAnalysisInterface* plugin = fakePlugin().analysis();
     ASSERT_TRUE(plugin);
     QObject* recorder = FakeSleepAnalysis::recorder(plugin);
     FakeSleepAnalysis::clearCalls(recorder);
     FakeSleepAnalysis::setInitializeResult(recorder, 3);
-    manager.plugin = plugin;
-    module.device()->setParent(&manager);
-    AdultRespirationApp* app = make();
+    AdultRespirationApp* app = make(&fakePlugin());
     MessageLog log;
     app->saveSettings();
     EXPECT_TRUE(log.warnings().contains("Failed to initialize SAL!"))
@@ -492,9 +481,8 @@ TEST_F(AdultRespirationAppTest, RefusedOrMissingPluginIsNotFed)
     app->resetSal();
     EXPECT_EQ(QStringList { "initialize" }, FakeSleepAnalysis::callNames(recorder));
     FakeSleepAnalysis::setInitializeResult(recorder, 0);
-    module.device()->setParent(nullptr);
 
-    // No manager: the application runs without, and says nothing of it.
+    // No plug-in given: the application runs without, and says nothing of it.
     FakeSleepAnalysis::clearCalls(recorder);
     AdultRespirationApp* alone = make();
     alone->saveSettings();
@@ -507,11 +495,9 @@ TEST_F(AdultRespirationAppTest, RefusedOrMissingPluginIsNotFed)
 // to ten hours the settings page offers.
 TEST_F(AdultRespirationAppTest, StoredHypnogramLengthIsBounded)
 {
-    SleepAnalysisInterface* plugin = fakePlugin();
+    SleepAnalysisInterface* plugin = fakePlugin().analysis();
     ASSERT_TRUE(plugin);
     QObject* recorder = FakeSleepAnalysis::recorder(plugin);
-    manager.plugin = plugin;
-    module.device()->setParent(&manager);
     const struct {
         const char* stored;
         int length;
@@ -532,6 +518,7 @@ TEST_F(AdultRespirationAppTest, StoredHypnogramLengthIsBounded)
         appSettings.store(
             { { "Adult Respiration Memory Optimized/HypnogramBufferLength", QString::fromUtf8(c.stored) } });
         std::unique_ptr<AdultRespirationLoMemApp> app(new AdultRespirationLoMemApp(module.device()));
+        app->setSleepAnalysisPlugin(&fakePlugin());
         app->initialize();
         EXPECT_EQ(c.length, app->hypnogramBufferLength()) << c.stored;
         FakeSleepAnalysis::clearCalls(recorder);
@@ -543,13 +530,12 @@ TEST_F(AdultRespirationAppTest, StoredHypnogramLengthIsBounded)
             << c.stored;
     }
     // A length set from QML is bounded on its way to the analysis as well.
-    std::unique_ptr<AdultRespirationApp> app(make());
+    std::unique_ptr<AdultRespirationApp> app(make(&fakePlugin()));
     app->setHypnogramBufferLength(100000);
     FakeSleepAnalysis::clearCalls(recorder);
     app->saveSettings();
     EXPECT_EQ(QStringLiteral("[Limits]\nEpochLength = 30;\nHypnogramBufferLength = 1200;\n"),
         FakeSleepAnalysis::calls(recorder).value(0).arguments.value(0).toString());
-    module.device()->setParent(nullptr);
 }
 
 TEST_F(AdultRespirationAppTest, HypnogramLengthIsLoadedWithOrWithoutPlugin)
@@ -655,28 +641,34 @@ TEST_F(AdultRespirationAppTest, DeviceMakesTheFamilyForItsBits)
     module.device()->setActive(false);
 }
 
-// The device manager's plug-in reaches the applications of its Devices.
+// The plug-in the device manager loads reaches the applications of its
+// Devices: main hands the same one to the manager and to the program's
+// factory, which the manager hands to its Devices.
 TEST_F(AdultRespirationAppTest, TheDeviceManagersPluginIsTheOneFed)
 {
     QTemporaryDir program;
     ASSERT_FALSE(
         FakeSleepAnalysis::install(FakeSleepAnalysis::pluginPath(), program.filePath("plugins")).isEmpty());
+    SleepAnalysisPlugin sleepAnalysis;
+    const ProgramAppFactory applications(&sleepAnalysis);
     DeviceManager::Options options;
     options.programDirectory = program.path();
+    options.appFactory = &applications;
+    options.sleepAnalysisPlugin = &sleepAnalysis;
     DeviceManager deviceManager(options);
     ASSERT_TRUE(QMetaObject::invokeMethod(&deviceManager, "loadSleepAnalysisPlugin", Qt::DirectConnection));
     ASSERT_TRUE(deviceManager.hasSleepAnalysisPlugin());
-    QObject* recorder = FakeSleepAnalysis::recorder(deviceManager.sleepAnalysisPlugin());
+    QObject* recorder = FakeSleepAnalysis::recorder(sleepAnalysis.analysis());
     FakeSleepAnalysis::clearCalls(recorder);
-    module.device()->setParent(&deviceManager);
-    AdultRespirationApp* app = make();
+    auto* app = qobject_cast<AdultRespirationApp*>(applications.createApplication(0x20, *module.device()));
+    ASSERT_TRUE(app);
+    app->initialize();
+    app->connectToDevice();
     EXPECT_TRUE(app->swInfo().endsWith("SAL Version: fake-sleep-analysis 1.0\n"))
         << app->swInfo().toStdString();
     app->saveSettings();
     send(vitalId, vitalPacket(1, 0, 14.0f));
     EXPECT_EQ((QStringList { "version", "initialize", "addVitalSigns", "hypnogram", "sleepStage" }),
         FakeSleepAnalysis::callNames(recorder));
-    module.device()->setParent(nullptr);
+    delete app;
 }
-
-#include "AdultRespirationApp_test.moc"

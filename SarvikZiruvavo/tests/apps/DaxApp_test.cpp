@@ -6,8 +6,8 @@
 
 #include "apps/ChipFrameConverter.hpp"
 #include "apps/RawAppFixture.hpp"
-#include "apps/RecordingParameterFile.hpp"
 #include "core/ApplicationProperties.hpp"
+#include "device/RecordingParameterFile.hpp"
 #include "support/MessageLog.hpp"
 #include "support/QtPrinters.hpp"
 #include "support/WirePayloads.hpp"

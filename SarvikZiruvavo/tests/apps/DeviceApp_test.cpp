@@ -5,6 +5,7 @@
 #include "apps/DeviceApp.hpp"
 
 #include "apps/SleepAnalysisInterface.hpp"
+#include "apps/SleepAnalysisPlugin.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "device/DeviceManager.hpp"
 #include "support/AppHarness.hpp"
@@ -322,25 +323,31 @@ TEST_F(DeviceAppTest, AboutTextNamesTheModuleAndThePluginOnlyWhenTheManagerHolds
     EXPECT_EQ(fourLines, app().swInfo());
     EXPECT_EQ(fourLines, app().property("swInfo").toString());
 
-    // A device manager, as the Device's parent, with a sleep-analysis plug-in.
-    QTemporaryDir program;
-    ASSERT_FALSE(FakeSleepAnalysis::install(
-        FakeSleepAnalysis::pluginPath(), program.filePath(QStringLiteral("plugins")))
-                     .isEmpty());
-    DeviceManager::Options options;
-    options.programDirectory = program.path();
-    DeviceManager manager(options);
-    osprey.device().setParent(&manager);
-    EXPECT_EQ(fourLines, app().swInfo());
-    ASSERT_TRUE(QMetaObject::invokeMethod(&manager, "loadSleepAnalysisPlugin"));
-    ASSERT_TRUE(manager.hasSleepAnalysisPlugin());
-    EXPECT_EQ(fourLines + QStringLiteral("SAL Version: fake-sleep-analysis 1.0\n"), app().swInfo());
-    // Any other parent is no device manager.
+    // The Device's parent plays no part, even one that poses as a device
+    // manager with a plug-in.
     QObject other;
     other.setProperty("hasSleepAnalysisPlugin", true);
     osprey.device().setParent(&other);
     EXPECT_EQ(fourLines, app().swInfo());
     osprey.device().setParent(nullptr);
+
+    // The run's plug-in, as the program's factory hands it to the
+    // application, which the device manager loads.
+    QTemporaryDir program;
+    ASSERT_FALSE(FakeSleepAnalysis::install(
+        FakeSleepAnalysis::pluginPath(), program.filePath(QStringLiteral("plugins")))
+                     .isEmpty());
+    SleepAnalysisPlugin sleepAnalysis;
+    DeviceManager::Options options;
+    options.programDirectory = program.path();
+    options.sleepAnalysisPlugin = &sleepAnalysis;
+    DeviceManager manager(options);
+    app().setSleepAnalysisPlugin(&sleepAnalysis);
+    EXPECT_EQ(fourLines, app().swInfo());
+    ASSERT_TRUE(QMetaObject::invokeMethod(&manager, "loadSleepAnalysisPlugin"));
+    ASSERT_TRUE(manager.hasSleepAnalysisPlugin());
+    EXPECT_EQ(fourLines + QStringLiteral("SAL Version: fake-sleep-analysis 1.0\n"), app().swInfo());
+    app().setSleepAnalysisPlugin(nullptr);
 }
 
 TEST_F(DeviceAppTest, TextLogHeaderIsLatin1WithTheModuleSettings)

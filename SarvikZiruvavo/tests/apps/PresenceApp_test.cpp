@@ -330,7 +330,7 @@ TEST(PresencePlaybackTest, PlaybackNeverStartsTheTimer)
     DeviceOverRecording playback(session.metaFile());
     // The program's factory makes the presence application for a
     // recording of a presence module.
-    QQmlListProperty<DeviceApp> apps = playback.device()->deviceApps();
+    QQmlListProperty<DeviceAppInterface> apps = playback.device()->deviceApps();
     ASSERT_EQ(1, apps.count(&apps));
     auto* app = qobject_cast<PresenceApp*>(apps.at(&apps, 0));
     ASSERT_NE(nullptr, app);
@@ -354,7 +354,7 @@ TEST(PresencePlaybackTest, ApplyOnARecordingKeepsTheModulesStoredZone)
     RecordedSession session(simmodule::personality("osprey"), Sarvik::PresenceSingleDataType, 20);
     ASSERT_FALSE(session.metaFile().isEmpty());
     DeviceOverRecording playback(session.metaFile());
-    QQmlListProperty<DeviceApp> apps = playback.device()->deviceApps();
+    QQmlListProperty<DeviceAppInterface> apps = playback.device()->deviceApps();
     ASSERT_EQ(1, apps.count(&apps));
     auto* app = qobject_cast<PresenceApp*>(apps.at(&apps, 0));
     ASSERT_NE(nullptr, app);

@@ -7,6 +7,7 @@
 #include "device/DeviceManager.hpp"
 
 #include "apps/SleepAnalysisInterface.hpp"
+#include "apps/SleepAnalysisPlugin.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "core/OnlineUpgrade.hpp"
 #include "device/Device.hpp"
@@ -102,7 +103,8 @@ protected:
     }
 
     DeviceManager& make(std::chrono::milliseconds searchInterval = 100ms,
-        std::chrono::milliseconds recoveryWindow = 15000ms, const QString& programDirectory = QString())
+        std::chrono::milliseconds recoveryWindow = 15000ms, const QString& programDirectory = QString(),
+        OptionalPlugin* sleepAnalysisPlugin = nullptr)
     {
         DeviceManager::Options options;
         options.searchInterval = searchInterval;
@@ -110,6 +112,7 @@ protected:
         options.programDirectory
             = programDirectory.isEmpty() ? folder.filePath(QStringLiteral("program")) : programDirectory;
         options.appFactory = &apps;
+        options.sleepAnalysisPlugin = sleepAnalysisPlugin;
         manager = std::make_unique<DeviceManager>(options);
         return *manager;
     }
@@ -609,7 +612,9 @@ TEST_F(DeviceManagerTest, LoadsTheSleepAnalysisPluginOnceFromThePluginsFolder)
                     install(FakeSleepAnalysis::pluginPath(), plugins, QStringLiteral("d.so")).isEmpty());
             }
         }
-        DeviceManager& m = make(100ms, 15000ms, root.filePath(QString::fromUtf8(row.programDirectory)));
+        SleepAnalysisPlugin sleepAnalysis;
+        DeviceManager& m
+            = make(100ms, 15000ms, root.filePath(QString::fromUtf8(row.programDirectory)), &sleepAnalysis);
         QSignalSpy plugin(&m, &DeviceManager::hasSleepAnalysisPluginChanged);
         m.onQmlCompleted();
         QTest::qWait(100);
@@ -617,15 +622,17 @@ TEST_F(DeviceManagerTest, LoadsTheSleepAnalysisPluginOnceFromThePluginsFolder)
         QTest::qWait(100);
         EXPECT_EQ(row.loaded, m.hasSleepAnalysisPlugin());
         EXPECT_EQ(row.loaded ? 1 : 0, plugin.count());
-        EXPECT_EQ(row.loaded, m.sleepAnalysisPlugin() != nullptr);
+        EXPECT_EQ(row.loaded, sleepAnalysis.analysis() != nullptr);
         if (row.loaded) {
-            EXPECT_EQ(QStringLiteral("fake-sleep-analysis 1.0"), m.sleepAnalysisPlugin()->version());
+            EXPECT_EQ(QStringLiteral("fake-sleep-analysis 1.0"), sleepAnalysis.analysis()->version());
             EXPECT_TRUE(FakeSleepAnalysis::wasLoaded(FakeSleepAnalysis::pluginPath()));
         }
-        // An application of one of the manager's Devices shows its version.
+        // An application of one of the manager's Devices, given the plug-in
+        // as the program's factory gives it, shows its version.
         ASSERT_TRUE(searchesEnded(1));
         // (The Device owns it.)
-        const auto* app = new FakeDeviceApp(devices().at(0), 0x10, std::make_shared<QStringList>());
+        auto* app = new FakeDeviceApp(devices().at(0), 0x10, std::make_shared<QStringList>());
+        app->setSleepAnalysisPlugin(&sleepAnalysis);
         EXPECT_EQ(
             row.loaded, app->swInfo().endsWith(QStringLiteral("\nSAL Version: fake-sleep-analysis 1.0\n")))
             << app->swInfo().toStdString();

@@ -3,7 +3,7 @@
 // playing, the player's controls, and the texts that describe a recording.
 #include "device/Device.hpp"
 
-#include "apps/RecordingParameterFile.hpp"
+#include "device/RecordingParameterFile.hpp"
 #include "device/RecordingSummary.hpp"
 #include "support/DeviceHarness.hpp"
 #include "support/MessageLog.hpp"

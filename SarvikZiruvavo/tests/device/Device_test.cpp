@@ -48,10 +48,12 @@ public:
     {
         QObject::connect(
             &device, &Device::deviceAppsChanged, &m_context, [this] { names << "deviceAppsChanged"; });
-        QObject::connect(&device, &Device::activeDeviceAppChanged, &m_context, [this](DeviceApp* app) {
-            names << (app ? QStringLiteral("activeDeviceAppChanged(%1)").arg(app->appName())
-                          : QStringLiteral("activeDeviceAppChanged(null)"));
-        });
+        QObject::connect(
+            &device, &Device::activeDeviceAppChanged, &m_context, [this](DeviceAppInterface* app) {
+                names << (app ? QStringLiteral("activeDeviceAppChanged(%1)")
+                                    .arg(app->property("appName").toString())
+                              : QStringLiteral("activeDeviceAppChanged(null)"));
+            });
         QObject::connect(&device, &Device::isDeviceActiveChanged, &m_context,
             [this](bool active) { names << QStringLiteral("isDeviceActiveChanged(%1)").arg(active); });
         QObject::connect(&device, &Device::basebandEnabledChanged, &m_context,
@@ -317,7 +319,7 @@ TEST(DeviceTest, ChoosesTheActiveApplication)
     device.setDeviceAppActivatedAt(0, false);
     EXPECT_EQ(QStringList { "0x40 disconnectFromDevice" }, factory.calls());
     EXPECT_EQ(QStringList { "activeDeviceAppChanged(fake 0x40)" }, order.names);
-    EXPECT_EQ(QStringLiteral("fake 0x40"), device.activeDeviceApp()->appName());
+    EXPECT_EQ(QStringLiteral("fake 0x40"), device.activeDeviceApp()->property("appName").toString());
 }
 
 struct ReconnectRow {

@@ -56,7 +56,7 @@ void FakeAppFactory::clear()
 QList<FakeDeviceApp*> FakeAppFactory::applicationsOf(Device& device)
 {
     QList<FakeDeviceApp*> applications;
-    QQmlListProperty<DeviceApp> list = device.deviceApps();
+    QQmlListProperty<DeviceAppInterface> list = device.deviceApps();
     for (int i = 0; i < list.count(&list); ++i)
         applications.append(qobject_cast<FakeDeviceApp*>(list.at(&list, i)));
     return applications;
@@ -179,6 +179,12 @@ SarvikDeviceInfo moduleRecordOf(const simmodule::Personality& personality, quint
     return info;
 }
 
+const DeviceAppFactory& programApplications()
+{
+    static const ProgramAppFactory factory;
+    return factory;
+}
+
 DeviceOverModule::DeviceOverModule(const simmodule::Personality& personality, quint32 deviceType,
     quint32 supportedApps, const DeviceAppFactory* appFactory, double rateHz,
     const std::function<void(SarvikDeviceInfo&)>& adjust)
@@ -189,7 +195,7 @@ DeviceOverModule::DeviceOverModule(const simmodule::Personality& personality, qu
         = moduleRecordOf(personality, deviceType, QString::fromStdString(m_module.pty_path()), supportedApps);
     if (adjust)
         adjust(info);
-    m_device = new Device(info, nullptr, nullptr, appFactory);
+    m_device = new Device(info, nullptr, nullptr, appFactory ? appFactory : &programApplications());
     m_calls = std::make_unique<WorkerCallLog>(*m_device);
 }
 
@@ -216,7 +222,8 @@ DeviceOverModule::~DeviceOverModule()
 }
 
 DeviceOverRecording::DeviceOverRecording(const QString& metaFile, const DeviceAppFactory* appFactory)
-    : m_device(new Device(playbackEntry(), nullptr, nullptr, appFactory))
+    : m_device(
+        new Device(playbackEntry(), nullptr, nullptr, appFactory ? appFactory : &programApplications()))
     , m_calls(std::make_unique<WorkerCallLog>(*m_device))
 {
     m_device->setActive(true);

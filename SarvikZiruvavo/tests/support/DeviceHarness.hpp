@@ -9,6 +9,7 @@
 #pragma once
 
 #include "apps/DeviceApp.hpp"
+#include "apps/ProgramAppFactory.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
 #include "core/SarvikDeviceInfo.hpp"
 #include "device/Device.hpp"
@@ -115,6 +116,10 @@ bool waitUntil(
 // once control is back at its level.
 void runDeferredDeletes();
 
+// The program's applications (without a sleep-analysis plug-in): what the
+// fixtures below hand their Device when the test gives no factory.
+const DeviceAppFactory& programApplications();
+
 // A presence configuration of that zone, sensitivity 5 and LED mode 2.
 SarvikDeviceConfiguration presenceConfiguration(float zoneStart, float zoneEnd);
 
@@ -135,7 +140,8 @@ class DeviceOverModule {
 public:
     // The module plays the personality (each stream at `rateHz` packets per
     // second) on a pseudo-terminal; the Device's record is moduleRecordOf it,
-    // changed by `adjust` where given.
+    // changed by `adjust` where given. Without a factory the Device makes
+    // the program's applications.
     DeviceOverModule(const simmodule::Personality& personality, quint32 deviceType, quint32 supportedApps = 0,
         const DeviceAppFactory* appFactory = nullptr, double rateHz = 10,
         const std::function<void(SarvikDeviceInfo&)>& adjust = {});
@@ -161,7 +167,8 @@ private:
 class DeviceOverRecording {
 public:
     // The playback entry, activated and with the recording (its index file)
-    // opened; the test fails when the Device refuses it.
+    // opened; the test fails when the Device refuses it. Without a factory
+    // the Device makes the program's applications.
     explicit DeviceOverRecording(const QString& metaFile, const DeviceAppFactory* appFactory = nullptr);
     ~DeviceOverRecording();
 

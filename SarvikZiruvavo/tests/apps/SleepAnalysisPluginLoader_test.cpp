@@ -1,5 +1,5 @@
 #include "apps/SleepAnalysisInterface.hpp"
-#include "device/SleepAnalysisPluginLoader.hpp"
+#include "apps/SleepAnalysisPluginLoader.hpp"
 #include "support/FakeSleepAnalysis.hpp"
 #include "support/QtPrinters.hpp"
 

@@ -1,7 +1,9 @@
 // The small INI file beside a raw-radar recording that keeps what playback
 // needs to rebuild the range axis: whether the frames are down-converted, where
 // the zone starts and ends and how far apart the bins are. The four keys stand
-// at the top level, so the INI writer puts them in its [General] section.
+// at the top level, so the INI writer puts them in its [General] section. The
+// raw chip-driver application writes it while it records; playback reads it,
+// which is why it stands on the device floor.
 //
 // The file belongs in the recording's session directory and nowhere else:
 // `create` and `open` take only an absolute directory. An empty answer of the

@@ -1,4 +1,4 @@
-#include "apps/RecordingParameterFile.hpp"
+#include "device/RecordingParameterFile.hpp"
 #include "support/MessageLog.hpp"
 #include "support/QtPrinters.hpp"
 
