@@ -7,6 +7,7 @@
 #include "support/WirePayloads.hpp"
 #include "support/WorkerHarness.hpp"
 
+#include "simmodule/Framing.hpp"
 #include "simmodule/Messages.hpp"
 
 #include <QDir>
@@ -14,6 +15,13 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
 #include <ostream>
 
 namespace {
@@ -285,6 +293,108 @@ INSTANTIATE_TEST_SUITE_P(Steps, SarvikDeviceCorvidConfigureTest,
         CorvidRow { "Run", { wire::sensorMode(0x01) }, 0xAAEEAEEA,
             QStringLiteral("failed to set sensor mode run"), 7 }),
     [](const ::testing::TestParamInfo<CorvidRow>& row) { return std::string(row.param.name); });
+
+// Another program on the machine that opens the module's port by its name
+// (one that goes on probing a port it used to know): a process of its own
+// that, once the module has been told to restart, takes the port as soon as
+// the worker lets go of it, pings the module and keeps the port past the
+// worker's first attempt to reconnect.
+class PortTakenWhileTheModuleRestarts {
+public:
+    explicit PortTakenWhileTheModuleRestarts(simmodule::SimModule& module)
+        : m_module(module)
+    {
+        if (::pipe2(m_start, O_CLOEXEC) != 0)
+            return;
+        const int start = m_start[1];
+        module.set_command_observer([start](const Bytes& command) {
+            if (command == wire::moduleReset())
+                (void)::write(start, "!", 1);
+        });
+        // Made before fork(): the child makes only system calls.
+        const std::string path = module.pty_path();
+        const Bytes ping = simmodule::frame(wire::ping());
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(m_start[1]);
+            ::_exit(takePort(path.c_str(), ping, m_start[0]));
+        }
+    }
+    ~PortTakenWhileTheModuleRestarts() { hadThePort(); }
+    PortTakenWhileTheModuleRestarts(const PortTakenWhileTheModuleRestarts&) = delete;
+    PortTakenWhileTheModuleRestarts& operator=(const PortTakenWhileTheModuleRestarts&) = delete;
+
+    // Waits for the other program to end: true when it had the port. One
+    // that was never told of a restart ends at once.
+    bool hadThePort()
+    {
+        m_module.set_command_observer({});
+        for (int& fd : m_start) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+        int status = -1;
+        if (m_child <= 0 || ::waitpid(m_child, &status, 0) != m_child)
+            return false;
+        m_child = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    static int takePort(const char* path, const Bytes& ping, int start)
+    {
+        ::alarm(30);
+        char go = 0;
+        if (::read(start, &go, 1) != 1)
+            return 2;
+        int fd = -1;
+        const timespec retry { 0, 10 * 1000 * 1000 };
+        while (fd < 0) {
+            fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                fd = -1;
+            }
+            if (fd < 0)
+                ::nanosleep(&retry, nullptr);
+        }
+        if (::write(fd, ping.data(), ping.size()) != ssize_t(ping.size()))
+            return 3;
+        pollfd answer { fd, POLLIN, 0 };
+        if (::poll(&answer, 1, 2000) != 1)
+            return 4;
+        // The worker tries again 3 seconds after it closed the port.
+        const timespec hold { 3, 500 * 1000 * 1000 };
+        ::nanosleep(&hold, nullptr);
+        ::close(fd);
+        return 0;
+    }
+
+    simmodule::SimModule& m_module;
+    int m_start[2] = { -1, -1 };
+    pid_t m_child = -1;
+};
+
+// The port is anybody's while the older module restarts: the worker's reset
+// waits until it gets it back, and only then sends the settings.
+TEST(SarvikDeviceConfigureTest, OlderModuleIsConfiguredAfterAnotherProgramHeldItsPortDuringTheRestart)
+{
+    ModuleWorker fixture(SarvikDeviceInfo::CorvidDevice);
+    PortTakenWhileTheModuleRestarts other(fixture.module());
+
+    const ConfigureOutcome outcome
+        = fixture.thread().configure(settings(SarvikDeviceConfiguration::SleepKind, 0x1));
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_TRUE(outcome.success) << outcome.error.toStdString();
+    ASSERT_TRUE(other.hadThePort());
+    std::vector<Bytes> expected { wire::sensorIdle(), wire::ping(), wire::sensorIdle(), wire::moduleReset(),
+        wire::ping() };
+    const std::vector<Bytes> sent = corvidSettings();
+    expected.insert(expected.end(), sent.begin(), sent.end());
+    EXPECT_TRUE(fixture.received(expected));
+    EXPECT_EQ(std::vector<Bytes> { wire::ping() }, fixture.module().received_from_other_processes());
+}
 
 TEST(SarvikDeviceConfigureTest, ModuleThatDoesNotOpenFailsWithoutSendingSettings)
 {

@@ -140,7 +140,9 @@ void ModuleWorker::failCommand(const wire::Bytes& payload, uint32_t code)
     // The worker waits for each answer, so what it sent has arrived by now;
     // the wait only covers a command that expects no answer.
     m_module.wait_for_received(expected.size(), std::chrono::seconds(2));
-    const std::vector<wire::Bytes> actual = m_module.received();
+    // Only what the worker sent counts: another program on the machine may
+    // open the module's port while the worker has it closed.
+    const std::vector<wire::Bytes> actual = m_module.received_from_this_process();
     if (actual == expected)
         return ::testing::AssertionSuccess();
     ::testing::AssertionResult failure = ::testing::AssertionFailure();
@@ -150,5 +152,7 @@ void ModuleWorker::failCommand(const wire::Bytes& payload, uint32_t code)
         const std::string got = i < actual.size() ? wire::toHex(actual[i]) : "-";
         failure << "\n  " << (want == got ? "  " : "! ") << "expected " << want << "\n    received " << got;
     }
+    for (const wire::Bytes& payload : m_module.received_from_other_processes())
+        failure << "\n  (from another process: " << wire::toHex(payload) << ")";
     return failure;
 }

@@ -111,8 +111,8 @@ public:
     void storeFilesIn(const simmodule::FileSystem& files);
     // Makes the module answer exactly this payload with an error.
     void failCommand(const wire::Bytes& payload, uint32_t code = 7);
-    // Whether the module received exactly these payloads, in this order,
-    // since the last clear.
+    // Whether the module received exactly these payloads from this process
+    // (the worker), in this order, since the last clear.
     ::testing::AssertionResult received(const std::vector<wire::Bytes>& expected);
     void clearReceived() { m_module.clear_received(); }
 

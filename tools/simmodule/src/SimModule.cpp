@@ -10,6 +10,8 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,10 +21,13 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -125,6 +130,8 @@ public:
     }
 
     void note_error(const std::string& text);
+    // The record of one side of received_from_this_process().
+    std::vector<Bytes> received_from(bool other_processes) const;
 
     const Transport transport;
     std::string pty_path;
@@ -135,6 +142,9 @@ public:
     // Guarded by mutex.
     std::vector<Rule> rules;
     std::vector<Bytes> received;
+    // For each entry of `received`: the process that held the port's lock
+    // when it came, 0 when none did.
+    std::vector<int> senders;
     std::deque<Job> pending_jobs;
     std::map<std::string, StreamConfig> streams;
     uint64_t streams_version = 0;
@@ -169,7 +179,8 @@ private:
     void publish_state();
     int poll_timeout() const;
     void read_peer(Bytes& buffer);
-    void handle_command(Bytes payload);
+    void handle_command(Bytes payload, int sender);
+    int port_lock_holder() const;
     void accept_client();
     void drop_connection(HangUp how);
     void drain_wake_pipe();
@@ -194,6 +205,9 @@ private:
     int listen_fd = -1;
     int peer_fd = -1; // TCP client or pseudo-terminal master
     int pty_slave_fd = -1;
+    // The slave's device node, as the kernel's lock table names it.
+    dev_t pty_device = 0;
+    ino_t pty_inode = 0;
     Deframer deframer;
     Bytes out;
     size_t out_pos = 0;
@@ -248,6 +262,11 @@ void SimModule::Impl::open(uint16_t tcp_port)
         if (error != 0)
             throw std::system_error(error, std::generic_category(), "ttyname_r");
         pty_path = name;
+        struct stat node { };
+        if (::fstat(pty_slave_fd, &node) != 0)
+            throw system_error("fstat");
+        pty_device = node.st_dev;
+        pty_inode = node.st_ino;
         is_connected = true;
         connections = 1;
         return;
@@ -596,17 +615,45 @@ void SimModule::Impl::read_peer(Bytes& buffer)
     }
     std::vector<Bytes> packets = deframer.feed(buffer.data(), static_cast<size_t>(got));
     framing_errors = deframer.errors();
+    // Whoever sent these still holds the port: a host waits for the answer
+    // before it lets go.
+    const int sender = packets.empty() ? 0 : port_lock_holder();
     for (Bytes& packet : packets)
-        handle_command(std::move(packet));
+        handle_command(std::move(packet), sender);
 }
 
-void SimModule::Impl::handle_command(Bytes payload)
+int SimModule::Impl::port_lock_holder() const
+{
+    if (transport != Transport::Pty)
+        return 0;
+    // Lines such as "3: FLOCK  ADVISORY  WRITE 18859 00:1b:6 0 EOF"; a
+    // process waiting for a lock has "->" after the number.
+    std::ifstream table("/proc/locks");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, where;
+        int pid = 0;
+        if (!(fields >> number >> kind >> mode >> access >> pid >> where) || kind != "FLOCK")
+            continue;
+        unsigned major_number = 0;
+        unsigned minor_number = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(where.c_str(), "%x:%x:%llu", &major_number, &minor_number, &inode) == 3
+            && makedev(major_number, minor_number) == pty_device && inode == pty_inode)
+            return pid;
+    }
+    return 0;
+}
+
+void SimModule::Impl::handle_command(Bytes payload, int sender)
 {
     std::function<void(const Bytes&)> watch;
     std::optional<Rule> rule;
     {
         std::lock_guard<std::mutex> lock(mutex);
         received.push_back(payload);
+        senders.push_back(sender);
         worker_idle = false;
         for (auto it = rules.begin(); it != rules.end(); ++it) {
             if (!it->matches(payload))
@@ -830,6 +877,28 @@ void SimModule::clear_received()
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->received.clear();
+    impl_->senders.clear();
+}
+
+std::vector<Bytes> SimModule::Impl::received_from(bool other_processes) const
+{
+    const int self = static_cast<int>(::getpid());
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<Bytes> payloads;
+    for (size_t i = 0; i < received.size(); ++i)
+        if ((senders[i] != 0 && senders[i] != self) == other_processes)
+            payloads.push_back(received[i]);
+    return payloads;
+}
+
+std::vector<Bytes> SimModule::received_from_this_process() const
+{
+    return impl_->received_from(false);
+}
+
+std::vector<Bytes> SimModule::received_from_other_processes() const
+{
+    return impl_->received_from(true);
 }
 
 bool SimModule::wait_for_received(size_t count, Duration timeout) const

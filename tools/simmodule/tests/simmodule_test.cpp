@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pty.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -443,6 +445,67 @@ TEST(SimModulePty, AHungUpLineKeepsItsPathFromOtherTerminals)
         ::close(master);
         ::close(slave);
     }
+}
+
+namespace {
+
+// As a serial connection talks to the module: opens the port, locks it,
+// sends one framed command and waits for `answer_size` bytes before it lets
+// go. Only system calls, so that a child process may run it after fork().
+bool send_holding_the_lock(const char* path, const Bytes& wire, size_t answer_size)
+{
+    const int fd = ::open(path, O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    bool ok = ::flock(fd, LOCK_EX) == 0 && ::write(fd, wire.data(), wire.size()) == ssize_t(wire.size());
+    unsigned char answer[64];
+    size_t got = 0;
+    while (ok && got < answer_size && got < sizeof answer) {
+        const ssize_t n = ::read(fd, answer + got, std::min(answer_size, sizeof answer) - got);
+        ok = n > 0;
+        got += ok ? size_t(n) : 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+TEST(SimModulePty, CommandsOfAnotherProcessThatHeldThePortAreToldApart)
+{
+    // Anyone on the machine may open the port by its name: a program that
+    // still probes a port it used to know gets it while the host here has it
+    // closed. The lock it takes tells its commands from the host's.
+    SimModule module(Transport::Pty);
+    module.add_rule(Rule({}).ack());
+    const std::string path = module.pty_path();
+    const Bytes first = hex("26");
+    const Bytes theirs = hex("01 ae ea aa ee");
+    const Bytes last = hex("20 11");
+    const size_t ack_size = hex(ack_wire).size();
+
+    {
+        TestClient unlocked(path); // a writer that takes no lock
+        unlocked.send_command(first);
+        EXPECT_EQ(ack_wire, read_hex(unlocked, ack_wire));
+    }
+    const Bytes their_wire = simtest::frame(theirs);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::alarm(10);
+        ::_exit(send_holding_the_lock(path.c_str(), their_wire, ack_size) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(other, ::waitpid(other, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(send_holding_the_lock(path.c_str(), simtest::frame(last), ack_size));
+
+    EXPECT_EQ((std::vector<Bytes> { first, theirs, last }), module.received());
+    EXPECT_EQ((std::vector<Bytes> { first, last }), module.received_from_this_process());
+    EXPECT_EQ((std::vector<Bytes> { theirs }), module.received_from_other_processes());
+    module.clear_received();
+    EXPECT_TRUE(module.received_from_other_processes().empty());
 }
 
 TEST(SimModulePty, StopsWhileNobodyReadsTheLine)

@@ -81,6 +81,18 @@ public:
     // Waits until at least `count` payloads have been recorded (since the
     // last clear_received). False on timeout.
     bool wait_for_received(size_t count, Duration timeout) const;
+    // A pseudo-terminal is open to every process on the machine by its name.
+    // One that has the name from a module it used to talk to (a program that
+    // goes on probing a port whose module went away) gets this module's port
+    // whenever the host here has it closed, as during the pause in which the
+    // library reconnects after a module reset. A serial connection locks the
+    // port with flock(2) while it has it open, so each command is told by
+    // the process that held that lock when it came: received() less the
+    // commands of another process, and those commands alone. A command that
+    // came while no lock was held (a TCP host, a writer that takes no lock)
+    // counts as this process's.
+    std::vector<Bytes> received_from_this_process() const;
+    std::vector<Bytes> received_from_other_processes() const;
     // Called with every payload as it arrives, before it is answered.
     void set_command_observer(std::function<void(const Bytes&)> observer);
     // Malformed frames and stray bytes the host sent.
