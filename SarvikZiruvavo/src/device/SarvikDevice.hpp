@@ -113,10 +113,11 @@ public slots:
     // takes precedence until a configure without it.
     void onBasebandEnabledChanged(bool enabled);
     void onPulseDopplerEnabledChanged(bool enabled);
+    // The noise maps and the crash dump on the module (ModuleStorage); the
+    // dump is written, byte for byte, to the file.
     bool loadNoiseMap();
     bool storeNoiseMap();
     bool deleteNoiseMap();
-    // Writes the module's crash dump, byte for byte, to the file.
     bool storeCrashDumpToDisk(const QString& fileName);
     bool deleteCrashDumpOnModule();
 
