@@ -65,9 +65,6 @@ public:
     // closed) and starts the position updates. False, with the reason in
     // errorString, when it is refused.
     bool open(const QString& path);
-    // Reads the recording's module parameter file into the record; see
-    // Device::readModuleParameterFile.
-    bool readModuleParameterFile(const QString& path);
     // The numbers of a parameter file line "key = {n, n};"; empty when the
     // line is not one of that key.
     static QList<float> parseParameterLine(const QString& line, const QString& key);
@@ -84,6 +81,11 @@ signals:
 
 private:
     bool openFile(const QString& path);
+    // Reads the recording's module parameter file into the record;
+    // deactivates the Device once the file is open. False (with the reason
+    // in errorString) when it lacks what playback needs. A span that cannot
+    // be a module's is left for the default, and said so in noticeString.
+    bool readModuleParameterFile(const QString& path);
     // Leaves the one-line notice of parameter-file values the recording
     // plays without, and logs it.
     void noticeUnusableParameters(const QStringList& keys);
