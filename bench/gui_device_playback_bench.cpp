@@ -144,7 +144,7 @@ Outcome play(float rate, std::chrono::seconds limit)
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = processCpuSeconds();
     // Starts the player, as an application's configure does.
-    if (!device.configure(SarvikDeviceConfiguration()))
+    if (!device.configure(SarvikDeviceConfiguration()).success)
         return outcome;
     if (expected < frameCount)
         loop.exec();

@@ -156,8 +156,6 @@ DeviceApp::InitializationResult BasebandApp::execute(bool tryReconnect)
         = basebandOutputEnabled() ? Sarvik::BasebandIqDataType : Sarvik::BasebandApDataType;
     config.zoneStart = zone.start;
     config.zoneEnd = zone.end;
-    config.zoneStartResult = &reportedStart;
-    config.zoneEndResult = &reportedEnd;
     config.profileKind = SarvikDeviceConfiguration::BasebandKind;
     config.sensitivity = sensitivity();
     config.ledMode = quint8(ledControl());
@@ -167,7 +165,12 @@ DeviceApp::InitializationResult BasebandApp::execute(bool tryReconnect)
     config.ioPinFeature = 0;
     prepareDebugRecording(config);
 
-    const ConfigureOutcome outcome = configureDevice(config);
+    const Configured configured = configureDevice(config);
+    const ConfigureOutcome outcome = configured.outcome;
+    if (configured.reportedZone) {
+        reportedStart = configured.reportedZone->start;
+        reportedEnd = configured.reportedZone->end;
+    }
     if (outcome == ConfigureOutcome::Gone)
         return InitializationFailed;
     const bool ok = outcome == ConfigureOutcome::Succeeded;

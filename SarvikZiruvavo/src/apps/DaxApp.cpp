@@ -196,8 +196,6 @@ DeviceApp::InitializationResult DaxApp::execute(bool tryReconnect)
     config.outputDataTypes = m_floatDataOutputEnabled ? Sarvik::DataTypes(Sarvik::FloatDataType) : 0;
     config.zoneStart = zone.start;
     config.zoneEnd = zone.end;
-    config.zoneStartResult = &reportedStart;
-    config.zoneEndResult = &reportedEnd;
     config.frequencyBand = quint8(frequencyBand());
     config.downconversion = quint8(m_downConversion);
     config.sensitivity = sensitivity();
@@ -207,7 +205,12 @@ DeviceApp::InitializationResult DaxApp::execute(bool tryReconnect)
     config.ioPinFeature = 0;
     prepareDebugRecording(config);
 
-    const ConfigureOutcome outcome = configureDevice(config);
+    const Configured configured = configureDevice(config);
+    const ConfigureOutcome outcome = configured.outcome;
+    if (configured.reportedZone) {
+        reportedStart = configured.reportedZone->start;
+        reportedEnd = configured.reportedZone->end;
+    }
     if (outcome == ConfigureOutcome::Gone)
         return InitializationFailed;
     const bool ok = outcome == ConfigureOutcome::Succeeded;

@@ -366,24 +366,24 @@ Bytes DeviceApp::textLogHeaderBytes(const QByteArray& header)
 
 // ---- Configure ------------------------------------------------------------------
 
-DeviceApp::ConfigureOutcome DeviceApp::configureDevice(const SarvikDeviceConfiguration& config)
+DeviceApp::Configured DeviceApp::configureDevice(const SarvikDeviceConfiguration& config)
 {
     if (m_configuring) {
         qWarning().noquote() << "WARNING:" << appName() << "is configuring the module already";
-        return ConfigureOutcome::Refused;
+        return { ConfigureOutcome::Refused, std::nullopt };
     }
     const QPointer<DeviceApp> alive(this);
     m_configuring = true;
-    const bool ok = m_device->configure(config);
+    const ConfigureResult result = m_device->configure(config);
     if (!alive)
-        return ConfigureOutcome::Gone;
+        return { ConfigureOutcome::Gone, std::nullopt };
     m_configuring = false;
     if (m_deleteAfterConfigure) {
         // Posted from the caller's level: it runs once the caller returned.
         m_deleteAfterConfigure = false;
         deleteLater();
     }
-    return ok ? ConfigureOutcome::Succeeded : ConfigureOutcome::Failed;
+    return { result.success ? ConfigureOutcome::Succeeded : ConfigureOutcome::Failed, result.reportedZone };
 }
 
 bool DeviceApp::event(QEvent* event)

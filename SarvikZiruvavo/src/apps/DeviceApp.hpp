@@ -16,6 +16,7 @@
 #pragma once
 
 #include "core/SarvikDeviceConfiguration.hpp"
+#include "device/ConfigureResult.hpp"
 #include "device/DeviceAppInterface.hpp"
 
 #include <linkwell/Bytes.hpp>
@@ -242,11 +243,16 @@ protected:
         // application: the caller returns at once and touches nothing.
         Gone,
     };
+    struct Configured {
+        ConfigureOutcome outcome = ConfigureOutcome::Failed;
+        // The zone the module reported (see Device::configure).
+        std::optional<ConfigureResult::Zone> reportedZone;
+    };
     // Sends the configuration through the Device and waits for the worker.
     // One at a time: a second call while one waits is refused at once. A
     // deleteLater on this application while it waits takes effect only once
     // the caller has returned to the event loop.
-    ConfigureOutcome configureDevice(const SarvikDeviceConfiguration& config);
+    Configured configureDevice(const SarvikDeviceConfiguration& config);
     // Whether configureDevice waits for the worker now.
     bool isConfiguring() const { return m_configuring; }
     // What execute reports for a configure: an intentional reset when the

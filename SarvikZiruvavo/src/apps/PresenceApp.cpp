@@ -566,8 +566,6 @@ DeviceApp::InitializationResult PresenceApp::execute(bool tryReconnect)
     SarvikDeviceConfiguration config;
     float zoneStart = 0.0f;
     float zoneEnd = 0.0f;
-    config.zoneStartResult = &zoneStart;
-    config.zoneEndResult = &zoneEnd;
     config.outputDataTypes = outputDataTypes();
     config.zoneStart = std::max(float(detectionZoneMin()), float(m_detectionZoneStart));
     config.zoneEnd
@@ -586,7 +584,12 @@ DeviceApp::InitializationResult PresenceApp::execute(bool tryReconnect)
     config.ioPinFeature = m_ioPinControlEnabled ? 1 : 0;
     prepareDebugRecording(config);
 
-    const ConfigureOutcome outcome = configureDevice(config);
+    const Configured configured = configureDevice(config);
+    const ConfigureOutcome outcome = configured.outcome;
+    if (configured.reportedZone) {
+        zoneStart = configured.reportedZone->start;
+        zoneEnd = configured.reportedZone->end;
+    }
     if (outcome == ConfigureOutcome::Gone)
         return InitializationFailed;
     const bool ok = outcome == ConfigureOutcome::Succeeded;

@@ -305,8 +305,6 @@ DeviceApp::InitializationResult RespirationApp::execute(bool tryReconnect)
     }
 
     SarvikDeviceConfiguration config;
-    config.zoneStartResult = nullptr;
-    config.zoneEndResult = nullptr;
     config.outputDataTypes = basebandOutputEnabled() ? 2 : (basebandAmplitudePhaseOutputEnabled() ? 1 : 0);
     config.zoneStart = float(detectionZoneStart());
     config.zoneEnd = float(detectionZoneEnd());
@@ -318,7 +316,7 @@ DeviceApp::InitializationResult RespirationApp::execute(bool tryReconnect)
     config.ioPinFeature = 0;
     prepareDebugRecording(config);
 
-    const ConfigureOutcome outcome = configureDevice(config);
+    const ConfigureOutcome outcome = configureDevice(config).outcome;
     // The Device went while it configured, and this app with it.
     if (outcome == ConfigureOutcome::Gone)
         return InitializationFailed;

@@ -1,7 +1,9 @@
 // The settings an application hands to its module's worker in one configure
 // call: zone, profile, outputs, the model's tuning values and an optional
 // debug recording started before the module is configured. A plain value that
-// travels in queued calls as the meta type "SarvikDeviceConfiguration".
+// travels in queued calls as the meta type "SarvikDeviceConfiguration"; what
+// the configure came to (the zone the module reports) comes back to the
+// caller as a value of its own.
 #pragma once
 
 #include <linkwell/DataType.hpp>
@@ -24,13 +26,6 @@ struct SarvikDeviceConfiguration {
         HeartrateKind = 8,
     };
 
-    // Where the caller wants the detection zone that the module reports after
-    // taking the new one; either may be null. The worker never writes through
-    // them: it runs on another thread and the memory is the caller's, so the
-    // zone travels back in SarvikDevice::configureFinished and the caller's
-    // own thread stores it here.
-    float* zoneStartResult = nullptr;
-    float* zoneEndResult = nullptr;
     // Outputs to switch on (Sarvik::DataType bits): 0x1 baseband AP, 0x2
     // baseband IQ, 0x40 pulse-Doppler float, 0x80 pulse-Doppler byte.
     quint32 outputDataTypes = 0;

@@ -1,43 +1,23 @@
 #include "Device.hpp"
 
 #include "core/ApplicationProperties.hpp"
-#include "device/BasebandFrameDecoder.hpp"
 #include "device/ConnectionFactory.hpp"
 #include "device/DeviceAppFactory.hpp"
-#include "device/DeviceOwner.hpp"
-#include "device/ModuleParameterFile.hpp"
 #include "device/PulseDopplerSurface.hpp"
-#include "device/RecordingParameterFile.hpp"
-#include "device/RecordingSummary.hpp"
-#include "device/SarvikDevice.hpp"
-#include "firmware/FirmwareManager.hpp"
 
-#include <linkwell/DataPlayer.hpp>
-#include <linkwell/DataReader.hpp>
-
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
-#include <QMetaObject>
 #include <QSettings>
-
-#include <exception>
 
 const quint32 Device::applicationBits[9] = { 0x2, 0x8, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400 };
 
 namespace {
 
-constexpr int playbackPositionInterval = 250;
-// Zone step of the modules whose recordings carry a parameter file, metres.
-constexpr double recordedZoneStep = SarvikDeviceInfo::defaultZoneStep;
 constexpr quint32 vitalSignsDataType = 0x10000;
 constexpr quint32 normalizedMovementListDataType = 0x40000;
 constexpr quint32 normalizedMovementListFeature = 0x800;
-constexpr quint32 daxApplication = 0x100;
 
 } // namespace
 
@@ -49,206 +29,147 @@ Device::Device()
 Device::Device(const SarvikDeviceInfo& info, FirmwareManager* firmwareManager, QObject* parent,
     const DeviceAppFactory* appFactory)
     : QObject(parent)
-    , m_worker(new SarvikDevice(info))
+    , m_calls(new SarvikDevice(info))
     , m_info(info)
-    , m_deviceUpgradeInfo(QStringLiteral("No upgrade"))
-    , m_firmwareManager(firmwareManager)
     , m_appFactory(appFactory)
+    , m_firmware(*this, m_calls, m_wait, firmwareManager)
 {
     registerLibraryMetaTypes();
     registerSarvikDeviceConfiguration();
-    m_worker->moveToThread(&m_workerThread);
+    m_calls.worker()->moveToThread(&m_workerThread);
     m_workerThread.start(QThread::InheritPriority);
 
     QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
     m_ignoreUpdates = settings.value(QStringLiteral("IgnoreUpdates"), 0).toInt() == 1;
     m_serialBaudRate = settings.value(QStringLiteral("SarvikSerial/BaudRate"), 115200).toInt();
+    relaySignals();
+}
 
-    connect(m_worker, &SarvikDevice::sigNewDataApp, this, &Device::sigNewDataApp);
-    connect(m_worker, &SarvikDevice::sigNewDataApp, this, &Device::onAppData);
-    connect(m_worker, &SarvikDevice::sigNewDataFloat, this, &Device::sigNewDataFloat);
-    connect(m_worker, &SarvikDevice::firmwareUpgradeProgress, this, &Device::deviceUpgradeProgress);
-    connect(m_worker, &SarvikDevice::firmwareUpgradeStatus, this, &Device::onFirmwareUpgradeStatus);
-    connect(this, &Device::basebandEnabledChanged, m_worker, &SarvikDevice::onBasebandEnabledChanged);
-    connect(this, &Device::pulseDopplerEnabledChanged, m_worker, &SarvikDevice::onPulseDopplerEnabledChanged);
-    connect(m_worker, &SarvikDevice::recordingDirectoryReady, this, &Device::recordingDirectoryReady);
-    connect(m_worker, &SarvikDevice::recordingError, this, &Device::recordingError);
+void Device::relaySignals()
+{
+    SarvikDevice* worker = m_calls.worker();
+    // The applications hear of a packet before the frame tap takes it.
+    connect(worker, &SarvikDevice::sigNewDataApp, this, &Device::sigNewDataApp);
+    connect(worker, &SarvikDevice::sigNewDataApp, &m_frames, &FrameTap::take);
+    connect(worker, &SarvikDevice::sigNewDataFloat, this, &Device::sigNewDataFloat);
+    connect(worker, &SarvikDevice::firmwareUpgradeProgress, this, &Device::deviceUpgradeProgress);
+    connect(worker, &SarvikDevice::firmwareUpgradeStatus, &m_firmware, &FirmwareInstallation::showStatus);
+    connect(this, &Device::basebandEnabledChanged, worker, &SarvikDevice::onBasebandEnabledChanged);
+    connect(this, &Device::pulseDopplerEnabledChanged, worker, &SarvikDevice::onPulseDopplerEnabledChanged);
+    connect(worker, &SarvikDevice::recordingDirectoryReady, this, &Device::recordingDirectoryReady);
+    connect(worker, &SarvikDevice::recordingError, this, &Device::recordingError);
 
-    m_playbackPositionTimer.setInterval(playbackPositionInterval);
-    connect(&m_playbackPositionTimer, &QTimer::timeout, this, &Device::playbackPositionChanged);
+    connect(&m_frames, &FrameTap::basebandFrame, this, &Device::sigNewBasebandFrame);
+    connect(&m_frames, &FrameTap::pulseDopplerSurfaceReady, this,
+        &Device::sigNewPulseDopplerSurfaceDataAvailable);
+
+    connect(&m_firmware, &FirmwareInstallation::infoChanged, this, &Device::deviceUpgradeInfoChanged);
+    connect(&m_firmware, &FirmwareInstallation::upgradingChanged, this, &Device::isDeviceUpgradingChanged);
+    connect(&m_firmware, &FirmwareInstallation::applicationsChanged, this, &Device::deviceAppsChanged);
+    connect(&m_firmware, &FirmwareInstallation::completed, this, &Device::upgradeComplete);
+    connect(&m_firmware, &FirmwareInstallation::failed, this, &Device::upgradeFailed);
+
+    connect(
+        &m_playback, &PlaybackControl::loopModeEnabledChanged, this, &Device::playbackLoopModeEnabledChanged);
+    connect(&m_playback, &PlaybackControl::positionChanged, this, &Device::playbackPositionChanged);
+    connect(&m_playback, &PlaybackControl::positionUpdatedManually, this,
+        &Device::playbackPositionUpdatedManually);
+    connect(&m_playback, &PlaybackControl::stateChanged, this, &Device::playbackStateChanged);
+    connect(&m_playback, &PlaybackControl::rateChanged, this, &Device::playbackRateChanged);
+    connect(&m_playback, &PlaybackControl::durationChanged, this, &Device::playbackDurationChanged);
 }
 
 Device::~Device()
 {
     // Deleted under configure's loop: the loop ends, and configure returns
     // without touching this object again.
-    if (m_workerWait) {
-        m_workerWait->quit();
-        m_workerWait = nullptr;
-    }
+    m_wait.abandon();
     setActive(false);
-    qDeleteAll(m_appsToDelete);
+    m_wait.deleteHeldApplications();
     // Waited for, so that the module is idled and the connection deleted on
     // the worker's thread before that thread stops.
-    if (m_worker)
-        callWorker("close", Qt::BlockingQueuedConnection, QGenericReturnArgument());
+    m_calls.await("close", &SarvikDevice::close);
     m_workerThread.quit();
     m_workerThread.wait();
-    delete m_worker.data();
+    delete m_calls.worker();
 }
 
 // ---- Calls into the worker ----------------------------------------------------
 
-QVariantList Device::callArguments(std::initializer_list<QGenericArgument> arguments)
+ConfigureResult Device::configure(SarvikDeviceConfiguration config)
 {
-    QVariantList values;
-    for (const QGenericArgument& argument : arguments) {
-        if (argument.name() == nullptr)
-            break;
-        const int type = QMetaType::type(QMetaObject::normalizedType(argument.name()).constData());
-        values.append(type == QMetaType::UnknownType ? QVariant() : QVariant(type, argument.data()));
-    }
-    return values;
-}
-
-bool Device::callWorker(const char* method, Qt::ConnectionType type, QGenericReturnArgument result,
-    QGenericArgument a0, QGenericArgument a1, QGenericArgument a2)
-{
-    if (!m_worker)
-        return false;
-    if (m_workerCallObserver)
-        m_workerCallObserver(QByteArray(method), callArguments({ a0, a1, a2 }));
-    if (QMetaObject::invokeMethod(m_worker.data(), method, type, result, a0, a1, a2))
-        return true;
-    qWarning().noquote() << "ERROR: failed to call the module worker's" << method;
-    return false;
-}
-
-bool Device::askWorker(const char* method, QGenericArgument a0)
-{
-    bool answer = false;
-    return callWorker(method, Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, answer), a0) && answer;
-}
-
-bool Device::configure(SarvikDeviceConfiguration config)
-{
-    if (!m_worker)
-        return false;
-    if (m_workerWait) {
+    SarvikDevice* worker = m_calls.worker();
+    if (!worker)
+        return {};
+    if (m_wait.isWaiting()) {
         qWarning().noquote() << "WARNING: configure refused: the Device waits for its worker already";
-        return false;
+        return {};
     }
-    struct Finished {
-        bool arrived = false;
-        bool success = false;
-        bool zoneReported = false;
-        float zoneStart = 0.0f;
-        float zoneEnd = 0.0f;
-    } finished;
+    bool arrived = false;
+    ConfigureResult result;
     QEventLoop loop;
-    connect(m_worker, &SarvikDevice::configureFinished, &loop,
+    connect(worker, &SarvikDevice::configureFinished, &loop,
         [&](bool success, bool zoneReported, float zoneStart, float zoneEnd) {
-            finished = { true, success, zoneReported, zoneStart, zoneEnd };
+            arrived = true;
+            result.success = success;
+            if (zoneReported)
+                result.reportedZone = ConfigureResult::Zone { zoneStart, zoneEnd };
             loop.quit();
         });
-    if (!callWorker("configure", Qt::QueuedConnection, QGenericReturnArgument(),
-            Q_ARG(SarvikDeviceConfiguration, config)))
-        return false;
-    if (!waitForWorker(loop))
-        return false;
+    if (!m_calls.post("configure", &SarvikDevice::configure, config))
+        return {};
+    if (!m_wait.wait(loop, worker))
+        return {};
 
-    if (!finished.arrived)
-        return false;
-    if (finished.zoneReported)
-        applyConfiguredZone(config, finished.zoneStart, finished.zoneEnd);
+    if (!arrived)
+        return {};
     const QString error = errorString();
-    if (!finished.success || !error.isEmpty()) {
+    if (!result.success || !error.isEmpty()) {
         qWarning().noquote() << "ERROR:" << (error.isEmpty() ? QStringLiteral("configure failed") : error);
-        return false;
+        result.success = false;
+        return result;
     }
-    if (m_player) {
-        m_player->play();
-        emit playbackStateChanged();
-    }
-    return true;
-}
-
-bool Device::waitForWorker(QEventLoop& loop)
-{
-    // A worker that vanishes would never answer.
-    connect(m_worker, &QObject::destroyed, &loop, &QEventLoop::quit);
-    const QPointer<Device> alive(this);
-    m_workerWait = &loop;
-    loop.exec();
-    if (!alive)
-        return false;
-    m_workerWait = nullptr;
-    releaseAfterWait();
-    return true;
-}
-
-// The result pointers belong to the caller, an application of this Device:
-// applications that went while configure waited are deleted later, so the
-// owner is alive as long as this Device is.
-void Device::applyConfiguredZone(const SarvikDeviceConfiguration& config, float start, float end)
-{
-    if (config.zoneStartResult)
-        *config.zoneStartResult = start;
-    if (config.zoneEndResult)
-        *config.zoneEndResult = end;
+    m_playback.play();
+    return result;
 }
 
 bool Device::startRecording(
     Sarvik::DataTypes dataTypes, const QString& logPath, const Sarvik::RecordingOptions& options)
 {
-    return callWorker("startRecording", Qt::QueuedConnection, QGenericReturnArgument(),
-        Q_ARG(Sarvik::DataTypes, dataTypes), Q_ARG(QString, logPath),
-        Q_ARG(Sarvik::RecordingOptions, options));
+    return m_calls.post("startRecording", &SarvikDevice::startRecording, dataTypes, logPath, options);
 }
 
 void Device::stopRecording(Sarvik::DataTypes dataTypes)
 {
-    callWorker(
-        "stopRecording", Qt::QueuedConnection, QGenericReturnArgument(), Q_ARG(Sarvik::DataTypes, dataTypes));
+    m_calls.post("stopRecording", &SarvikDevice::stopRecording, dataTypes);
 }
 
 bool Device::setBasenameForDataType(Sarvik::DataType type, const QString& basename)
 {
-    return callWorker("setBasenameForDataType", Qt::QueuedConnection, QGenericReturnArgument(),
-        Q_ARG(Sarvik::DataType, type), Q_ARG(QString, basename));
-}
-
-void Device::setupRecordingErrorCallback()
-{
-    if (m_worker)
-        m_worker->setupRecordingErrorCallback();
-}
-
-void Device::clearRecordingErrorCallback()
-{
-    if (m_worker)
-        m_worker->clearRecordingErrorCallback();
+    return m_calls.post("setBasenameForDataType", &SarvikDevice::setBasenameForDataType, type, basename);
 }
 
 bool Device::close()
 {
-    return callWorker("close", Qt::QueuedConnection, QGenericReturnArgument());
+    return m_calls.post("close", &SarvikDevice::close);
 }
 
 void Device::updateWorkerDeviceInfo(const SarvikDeviceInfo& info)
 {
-    if (m_worker)
-        m_worker->setDeviceInfo(info);
+    if (SarvikDevice* worker = m_calls.worker())
+        worker->setDeviceInfo(info);
 }
 
 bool Device::isConnected() const
 {
-    return m_worker && m_worker->isOpen();
+    const SarvikDevice* worker = m_calls.worker();
+    return worker && worker->isOpen();
 }
 
 QString Device::errorString() const
 {
-    return m_worker ? m_worker->lastError() : QString();
+    const SarvikDevice* worker = m_calls.worker();
+    return worker ? worker->lastError() : QString();
 }
 
 // ---- Activation and the applications -------------------------------------------
@@ -274,7 +195,7 @@ void Device::deactivate()
         m_activeApp = nullptr;
         emit activeDeviceAppChanged(nullptr);
     }
-    deleteApplications(applications);
+    m_wait.deleteApplications(applications);
     ApplicationProperties::setConsoleLogEnabled(false);
     emit isDeviceActiveChanged(false);
 }
@@ -301,61 +222,14 @@ void Device::activate()
     for (DeviceAppInterface* application : qAsConst(m_apps))
         application->initialize();
     emit deviceAppsChanged();
-    deleteApplications(previous);
+    m_wait.deleteApplications(previous);
     emit isDeviceActiveChanged(true);
-}
-
-void Device::deleteApplications(QList<DeviceAppInterface*> applications)
-{
-    if (m_workerWait) {
-        m_appsToDelete += applications;
-        return;
-    }
-    qDeleteAll(applications);
-}
-
-// Called on the stack that entered the wait, so the deletions it posts wait
-// for the event loop below: the caller of configure, perhaps one of these
-// applications, returns first.
-void Device::releaseAfterWait()
-{
-    for (DeviceAppInterface* application : qAsConst(m_appsToDelete))
-        application->deleteLater();
-    m_appsToDelete.clear();
-    if (m_deleteAfterWait) {
-        m_deleteAfterWait = false;
-        deleteLaterOutsideWaits();
-    }
-}
-
-// The deletion the wait held back. Qt takes a second deleteLater of an object
-// whose first one was delivered (here to the wait, which kept it) for one
-// still pending and drops it whenever other events for the object wait, so
-// the Device would never go. A new object's deleteLater, with the same rules
-// of when it may run, takes its place; should the Device wait again by then,
-// the deletion waits for that wait to end.
-void Device::deleteLaterOutsideWaits()
-{
-    auto* standIn = new QObject;
-    connect(standIn, &QObject::destroyed, [device = QPointer<Device>(this)] {
-        if (!device)
-            return;
-        if (device->m_workerWait)
-            device->m_deleteAfterWait = true;
-        else
-            delete device.data();
-    });
-    standIn->deleteLater();
 }
 
 bool Device::event(QEvent* event)
 {
-    // A deletion requested from an event handled inside the wait would run
-    // inside it too, under the caller of configure.
-    if (event->type() == QEvent::DeferredDelete && m_workerWait) {
-        m_deleteAfterWait = true;
+    if (m_wait.holdsBack(event))
         return true;
-    }
     return QObject::event(event);
 }
 
@@ -382,8 +256,7 @@ void Device::setDeviceAppActivatedAt(int index, bool activate)
 bool Device::tryReconnect()
 {
     close();
-    if (m_player)
-        m_player->stop();
+    m_playback.stop();
     if (!m_activeApp)
         return false;
     return m_activeApp->reconnect();
@@ -401,21 +274,9 @@ QString Device::settingsFileName() const
     return ApplicationProperties::settingsFileName();
 }
 
-QString Device::latestFWVersion() const
-{
-    return m_firmwareManager ? m_firmwareManager->latestVersion(firmwareClass()) : QString();
-}
-
 FirmwareImage::FirmwareClass Device::firmwareClass() const
 {
     return FirmwareImage::FirmwareClass(m_info.firmwareClass);
-}
-
-FirmwareImage::FirmwareState Device::firmwareState() const
-{
-    if (!m_firmwareManager)
-        return FirmwareImage::FirmwareNotOnDisk;
-    return m_firmwareManager->stateForVersion(firmwareClass(), m_info.firmwareVersion);
 }
 
 bool Device::supportsVitalSignsData() const
@@ -441,10 +302,8 @@ QString Device::extraInfo() const
 
 void Device::setBasebandScale(BasebandScale scale)
 {
-    if (scale == m_basebandScale)
-        return;
-    m_basebandScale = scale;
-    emit basebandScaleChanged();
+    if (m_frames.setScale(BasebandFrameDecoder::Scale(scale)))
+        emit basebandScaleChanged();
 }
 
 void Device::setBasebandEnabled(bool enabled)
@@ -463,123 +322,37 @@ void Device::setPulseDopplerEnabled(bool enabled)
     emit pulseDopplerEnabledChanged(enabled);
 }
 
-// ---- Firmware installation ---------------------------------------------------------
+void Device::resetPulseDopplerArray(QtDataVisualization::QSurface3DSeries* series)
+{
+    PulseDopplerSurface::reset(series);
+}
+
+// ---- Firmware installation, noise maps and crash dumps -------------------------------
 
 void Device::setUpgradeTimings(
     std::chrono::milliseconds retryInterval, const SarvikDevice::UpgradeWaits& workerWaits)
 {
-    m_upgradeRetryInterval = retryInterval;
-    if (m_worker)
-        m_worker->setUpgradeWaits(workerWaits);
+    m_firmware.setRetryInterval(retryInterval);
+    if (SarvikDevice* worker = m_calls.worker())
+        worker->setUpgradeWaits(workerWaits);
 }
-
-void Device::installFirmware(const QString& version)
-{
-    // A second installation would reach the module while the first one
-    // programs it.
-    if (m_isDeviceUpgrading) {
-        qWarning().noquote() << "WARNING: firmware installation refused: an upgrade is running";
-        return;
-    }
-    // The outcome goes to the device manager; without one the user interface
-    // would wait for it for ever.
-    DeviceOwner* owner = dynamic_cast<DeviceOwner*>(parent());
-    if (!owner) {
-        qWarning().noquote() << "WARNING: firmware installation refused: no device manager to report to";
-        return;
-    }
-    owner->followUpgradeOf(*this);
-    const QString fileName
-        = m_firmwareManager ? m_firmwareManager->fileName(firmwareClass(), version) : QString();
-    const QString pattern = firmwareClass() == FirmwareImage::Vallorin
-        ? QStringLiteral(":/hex/vallorin/%1/%2")
-        : QStringLiteral(":/hex/dax/%1/%2");
-    m_firmwarePath = pattern.arg(version, fileName);
-    setActive(false);
-    setDeviceUpgrading(true);
-    emit deviceAppsChanged();
-    m_deviceUpgradeInfo
-        = tr("Please wait while firmware version %1 is installed onto your Sarvik Module").arg(version);
-    emit deviceUpgradeInfoChanged(m_deviceUpgradeInfo);
-    QTimer::singleShot(m_upgradeRetryInterval, this, &Device::doDeviceUpgrade);
-}
-
-void Device::doDeviceUpgrade()
-{
-    if (!m_isDeviceUpgrading) {
-        qWarning().noquote() << "WARNING: Attempting to trigger device upgrade while isUpgrading is false";
-        return;
-    }
-    m_deviceUpgradeInfo = QStringLiteral("-- Module upgrade --\nEntering upgrade mode");
-    emit deviceUpgradeInfoChanged(m_deviceUpgradeInfo);
-    const DeviceOwner* owner = dynamic_cast<DeviceOwner*>(parent());
-    // The search opens the ports, the module's among them; and a configure
-    // that still waits for the worker goes first.
-    if ((owner && owner->isSearching()) || m_workerWait) {
-        if (ApplicationProperties::logLevel() > 0)
-            qDebug().noquote() << "Waiting for device manager to finish device search";
-        QTimer::singleShot(m_upgradeRetryInterval, this, &Device::doDeviceUpgrade);
-        return;
-    }
-    if (m_firmwarePath.isEmpty()) {
-        QCoreApplication::processEvents();
-        m_deviceUpgradeInfo = QStringLiteral("Module upgrade failed!\nUnable to find firmware for id: ")
-            + moduleId() + QStringLiteral("\nPlease contact Kestrom support");
-        emit deviceUpgradeInfoChanged(m_deviceUpgradeInfo);
-        setDeviceUpgrading(false);
-        return;
-    }
-    QEventLoop loop;
-    connect(m_worker, &SarvikDevice::upgradeFirmwareFinished, &loop, &QEventLoop::quit);
-    if (!callWorker("upgradeFirmware", Qt::QueuedConnection, QGenericReturnArgument(),
-            Q_ARG(QString, m_firmwarePath), Q_ARG(QString, m_firmwareVersionInfo))) {
-        setDeviceUpgrading(false);
-        return;
-    }
-    if (!waitForWorker(loop))
-        return;
-    const QString error = errorString();
-    if (!error.isEmpty()) {
-        qWarning().noquote() << "ERROR:" << error;
-        m_deviceUpgradeInfo = error;
-        emit deviceUpgradeInfoChanged(m_deviceUpgradeInfo);
-        setDeviceUpgrading(false);
-        emit upgradeFailed(m_deviceUpgradeInfo);
-        return;
-    }
-    setDeviceUpgrading(false);
-    emit upgradeComplete();
-}
-
-void Device::onFirmwareUpgradeStatus(QString info)
-{
-    m_deviceUpgradeInfo = info;
-    emit deviceUpgradeInfoChanged(info);
-}
-
-void Device::setDeviceUpgrading(bool value)
-{
-    if (value == m_isDeviceUpgrading)
-        return;
-    m_isDeviceUpgrading = value;
-    emit isDeviceUpgradingChanged(value);
-}
-
-// ---- Noise map and crash dump ----------------------------------------------------
 
 bool Device::loadNoiseMap()
 {
-    return m_info.deviceType >= SarvikDeviceInfo::OspreyDevice && askWorker("loadNoiseMap");
+    return m_info.deviceType >= SarvikDeviceInfo::OspreyDevice
+        && m_calls.ask("loadNoiseMap", &SarvikDevice::loadNoiseMap);
 }
 
 bool Device::storeNoiseMap()
 {
-    return m_info.deviceType >= SarvikDeviceInfo::OspreyDevice && askWorker("storeNoiseMap");
+    return m_info.deviceType >= SarvikDeviceInfo::OspreyDevice
+        && m_calls.ask("storeNoiseMap", &SarvikDevice::storeNoiseMap);
 }
 
 bool Device::deleteNoiseMap()
 {
-    return m_info.deviceType >= SarvikDeviceInfo::OspreyDevice && askWorker("deleteNoiseMap");
+    return m_info.deviceType >= SarvikDeviceInfo::OspreyDevice
+        && m_calls.ask("deleteNoiseMap", &SarvikDevice::deleteNoiseMap);
 }
 
 QString Device::storeCrashDump()
@@ -588,12 +361,13 @@ QString Device::storeCrashDump()
         = QStringLiteral("%1/sarvik_crash_dump_%2.dat")
               .arg(ApplicationProperties::defaultLogPath(),
                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")));
-    return askWorker("storeCrashDumpToDisk", Q_ARG(QString, fileName)) ? fileName : QString();
+    return m_calls.ask("storeCrashDumpToDisk", &SarvikDevice::storeCrashDumpToDisk, fileName) ? fileName
+                                                                                              : QString();
 }
 
 bool Device::deleteCrashDump()
 {
-    if (!askWorker("deleteCrashDumpOnModule"))
+    if (!m_calls.ask("deleteCrashDumpOnModule", &SarvikDevice::deleteCrashDumpOnModule))
         return false;
     m_info.hasCrashDump = false;
     m_info.displayName.remove(crashDumpMarker);
@@ -602,325 +376,24 @@ bool Device::deleteCrashDump()
     return true;
 }
 
-// ---- Baseband frames and pulse-Doppler surfaces -------------------------------------
-
-void Device::onAppData(uint contentId, QByteArray data)
-{
-    if (BasebandFrameDecoder::isBasebandFrame(contentId)) {
-        const BasebandFrame frame
-            = BasebandFrameDecoder::decode(contentId, data, BasebandFrameDecoder::Scale(m_basebandScale));
-        emit sigNewBasebandFrame(frame.contentId, frame.frameCounter, frame.binLength, frame.rangeOffset,
-            frame.amplitudeValues, frame.phaseValues);
-    } else if (PulseDopplerDecoder::isPulseDopplerRow(contentId)) {
-        if (const std::optional<uint> instance = m_pulseDoppler.addHalfRow(contentId, data))
-            emit sigNewPulseDopplerSurfaceDataAvailable(*instance);
-    }
-}
-
-void Device::updatePulseDopplerArray(QtDataVisualization::QSurface3DSeries* series, uint dopplerInstance)
-{
-    PulseDopplerSurface::update(series, m_pulseDoppler, dopplerInstance);
-}
-
-void Device::resetPulseDopplerData()
-{
-    m_pulseDoppler.reset();
-}
-
-void Device::resetPulseDopplerArray(QtDataVisualization::QSurface3DSeries* series)
-{
-    PulseDopplerSurface::reset(series);
-}
-
 // ---- Playback ------------------------------------------------------------------------
-
-bool Device::playbackLoopModeEnabled() const
-{
-    return m_player && m_player->get_loop_mode_enabled();
-}
-
-void Device::setPlaybackLoopModeEnabled(bool enabled)
-{
-    if (!m_player || enabled == m_player->get_loop_mode_enabled())
-        return;
-    m_player->set_loop_mode_enabled(enabled);
-    emit playbackLoopModeEnabledChanged();
-}
-
-qint64 Device::playbackDuration() const
-{
-    return m_player ? m_player->get_duration() : -1;
-}
-
-qint64 Device::playbackPosition() const
-{
-    return m_player ? m_player->get_position() : -1;
-}
-
-void Device::setPlaybackPosition(qint64 ms)
-{
-    if (!m_player)
-        return;
-    if (m_player->set_position(ms) != 0)
-        qWarning().noquote() << "WARNING: failed to set playback position to:" << ms;
-    emit playbackPositionChanged();
-    emit playbackPositionUpdatedManually();
-}
-
-Device::PlaybackState Device::playbackState() const
-{
-    return m_player ? PlaybackState(m_player->get_state()) : StoppedState;
-}
-
-void Device::setPlaybackState(PlaybackState state)
-{
-    if (!m_player)
-        return;
-    m_player->set_state(Sarvik::DataPlayer::State(state));
-    emit playbackStateChanged();
-}
-
-float Device::playbackRate() const
-{
-    return m_player ? m_player->get_playback_rate() : 1.0f;
-}
-
-void Device::setPlaybackRate(float rate)
-{
-    if (!m_player)
-        return;
-    m_player->set_playback_rate(rate);
-    emit playbackRateChanged();
-}
 
 uint Device::playbackDataTypes() const
 {
     return m_info.metadata.value(QStringLiteral("dataTypes")).toUInt();
 }
 
-QString Device::playbackParams()
-{
-    if (!m_player || !isPlaybackDevice())
-        return QString();
-    if (!m_playbackParams.isEmpty())
-        return m_playbackParams;
-    const QString fileName = m_info.metadata.value(QStringLiteral("fileName")).toString();
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
-        return QString();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray text = file.read(ModuleParameterFile::maxSize + 1);
-    if (text.size() > ModuleParameterFile::maxSize) {
-        qWarning().noquote() << "WARNING: parameter file too large to show:" << fileName;
-        return QString();
-    }
-    m_playbackParams = QString::fromLatin1(text);
-    return m_playbackParams;
-}
-
-QString Device::playbackMetaString()
-{
-    if (!m_player || !isPlaybackDevice())
-        return QString();
-    if (!m_playbackMetaString.isEmpty())
-        return m_playbackMetaString;
-    const QString metaFile = QString::fromStdString(m_player->meta_filename());
-    const std::optional<RecordingSummary> summary = RecordingSummary::read(metaFile);
-    if (!summary) {
-        qWarning().noquote() << "WARNING: failed to open recording meta file:" << metaFile;
-        return QString();
-    }
-    m_playbackMetaString = summary->text();
-    return m_playbackMetaString;
-}
-
-bool Device::recordingHasDataTypes(quint32 mask) const
-{
-    if (!m_player)
-        return false;
-    const std::string metaFile = m_player->meta_filename();
-    Sarvik::DataReader reader;
-    if (reader.open(metaFile, -1) != 0) {
-        qWarning().noquote() << "WARNING: failed to open recording meta file:"
-                             << QString::fromStdString(metaFile);
-        return false;
-    }
-    return (reader.get_data_types() & mask) == mask;
-}
-
-std::optional<quint32> Device::supportedAppsForProfile(quint32 profileId)
-{
-    switch (profileId) {
-    case 0x47FABEBA:
-        return 0x40;
-    case 0x014D4AB8:
-        return 0x10;
-    case 0x064E57AD:
-        return 0x20;
-    // Recorded in a profile that no application plays back.
-    case 0x6B5C1609:
-        return 0x4000;
-    case 0xA9E03260:
-        return 0x400;
-    case 0x4AC5D074:
-        return 0x200;
-    case 0:
-        return daxApplication;
-    default:
-        return std::nullopt;
-    }
-}
-
-QList<float> Device::parseParameterLine(const QString& line, const QString& key)
-{
-    return ModuleParameterFile::parseLine(ModuleParameterFile::cleanLine(line), key).value_or(QList<float>());
-}
-
-bool Device::refuseRecording(const QString& reason)
-{
-    m_recordingError = reason;
-    return false;
-}
-
 bool Device::setRecordingUrl(QUrl url)
 {
     if (!isPlaybackDevice())
-        return refuseRecording(QStringLiteral("device is not a playback device"));
+        return m_playback.refuse(QStringLiteral("device is not a playback device"));
     if (!m_isDeviceActive)
-        return refuseRecording(QStringLiteral("device not active"));
+        return m_playback.refuse(QStringLiteral("device not active"));
     // The worker must read from no player while this one is replaced.
-    if (isConnected() || m_activeApp || m_workerWait)
-        return refuseRecording(QStringLiteral("device app active"));
-    m_recordingError.clear();
-    m_recordingNotice.clear();
-    m_playbackMetaString.clear();
-    m_playbackParams.clear();
-    m_info.metadata.clear();
-    const QString path = url.toLocalFile();
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return refuseRecording(QStringLiteral("no such file exists"));
-    return openRecording(path);
-}
-
-bool Device::openRecording(const QString& path)
-{
-    const std::string metaFile = path.toUtf8().toStdString();
-    Sarvik::DataReader reader;
-    if (reader.open(metaFile, -1) != 0)
-        return refuseRecording(QStringLiteral("invalid recording or corrupt data"));
-    const quint32 version = reader.get_meta_version();
-    if (version < 13)
-        return refuseRecording(QStringLiteral("unsupported version: %1 (requires >= 1.3)")
-                                   .arg(RecordingSummary::versionText(version)));
-    const quint32 profile = reader.get_profile_id();
-    const QString directory = QFileInfo(path).absolutePath();
-    if (profile == 0) {
-        const std::unique_ptr<RecordingParameterFile> parameters = RecordingParameterFile::open(directory);
-        if (!parameters)
-            return refuseRecording(QStringLiteral("Recording with profile_id 0 but no DAX metadata found."));
-        // A zone no radar chip could have sampled plays over the chip's
-        // whole reach instead.
-        const std::optional<RecordingParameterFile::Zone> zone = parameters->zone();
-        if (zone) {
-            m_info.zoneMin = zone->start;
-            m_info.zoneMax = zone->end;
-            m_info.zoneStep = zone->step;
-        } else {
-            m_info.zoneMin = SarvikDeviceInfo::radarReachStart;
-            m_info.zoneMax = SarvikDeviceInfo::radarReachEnd;
-            m_info.zoneStep = SarvikDeviceInfo::radarBinLength;
-            noticeUnusableParameters({ RecordingParameterFile::detectionZoneStartKey,
-                RecordingParameterFile::detectionZoneEndKey, RecordingParameterFile::detectionZoneStepKey });
-        }
-        m_info.downconversion = parameters->downConversion() != 0;
-        setActive(false);
-        m_info.supportedApps = daxApplication;
-    } else {
-        if (!readModuleParameterFile(directory + QLatin1Char('/') + ModuleParameterFile::fileName))
-            return false;
-        const std::optional<quint32> applications = supportedAppsForProfile(profile);
-        if (!applications)
-            return refuseRecording(QStringLiteral("unsupported profile id: %1").arg(profile));
-        m_info.supportedApps = *applications;
-    }
-    m_info.metadata.insert(QStringLiteral("dataTypes"), uint(reader.get_data_types()));
-
-    std::unique_ptr<Sarvik::DataPlayer> player;
-    try {
-        player = std::make_unique<Sarvik::DataPlayer>(metaFile, -1);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "WARNING: cannot play the recording:" << e.what();
-        return refuseRecording(QStringLiteral("invalid recording or corrupt data"));
-    } catch (...) {
-        return refuseRecording(QStringLiteral("invalid recording or corrupt data"));
-    }
-    // The worker's connection is closed (see setRecordingUrl): it takes the
-    // new player before the previous one goes.
-    if (m_worker) {
-        m_worker->setDataPlayer(player.get());
-        m_worker->setDeviceInfo(m_info);
-    }
-    m_player = std::move(player);
-
-    setPlaybackLoopModeEnabled(true);
-    setPlaybackRate(1.0f);
-    m_playbackPositionTimer.start();
-    emit playbackDurationChanged();
+    if (isConnected() || m_activeApp || m_wait.isWaiting())
+        return m_playback.refuse(QStringLiteral("device app active"));
+    if (!m_playback.open(url.toLocalFile()))
+        return false;
     setActive(true);
     return true;
-}
-
-bool Device::readModuleParameterFile(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return refuseRecording(QStringLiteral("no parameter file"));
-    QFile file(path);
-    // Only a regular file: a pipe or a device would hold the reader up.
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        return refuseRecording(QStringLiteral("failed to open parameter file"));
-    if (file.size() > ModuleParameterFile::maxSize)
-        return refuseRecording(QStringLiteral("parameter file too large"));
-    m_info.metadata.insert(QStringLiteral("fileName"), path);
-    setActive(false);
-
-    const ModuleParameterFile::Contents contents = ModuleParameterFile::scan(file);
-    // Spans that cannot be a module's are left out: without its range vector
-    // the recording plays over its zone span, and without that over the zone
-    // a module that does not report one is taken to have.
-    QStringList unusable;
-    if (const auto& range = contents.rangeVector) {
-        if (ModuleParameterFile::isUsableSpan(*range)) {
-            qDebug() << "successfully read range vec: min =" << range->at(0) << "max =" << range->at(1);
-            m_info.metadata.insert(QStringLiteral("RangeVec"), QVariantList { range->at(0), range->at(1) });
-        } else {
-            unusable << QStringLiteral("RangeVec");
-        }
-    }
-    if (const auto& span = contents.zoneSpan) {
-        if (ModuleParameterFile::isUsableSpan(*span)) {
-            qDebug() << "successfully read zone span: min =" << span->at(0) << "max =" << span->at(1);
-            m_info.zoneMin = span->at(0);
-            m_info.zoneMax = span->at(1);
-        } else {
-            unusable << QStringLiteral("ZoneSpan");
-            m_info.zoneMin = SarvikDeviceInfo::defaultZoneMin;
-            m_info.zoneMax = SarvikDeviceInfo::defaultZoneMax;
-        }
-        m_info.zoneStep = recordedZoneStep;
-    }
-    if (!contents.error.isEmpty())
-        return refuseRecording(contents.error);
-    if (!unusable.isEmpty())
-        noticeUnusableParameters(unusable);
-    return true;
-}
-
-void Device::noticeUnusableParameters(const QStringList& keys)
-{
-    m_recordingNotice = QStringLiteral("The recording's parameter file holds values no module can have (%1): "
-                                       "it plays with defaults in their place.")
-                            .arg(keys.join(QStringLiteral(", ")));
-    qWarning().noquote() << "WARNING:" << m_recordingNotice;
 }

@@ -1,13 +1,21 @@
 // The object through which the user interface and the application objects see
 // one module, or a recording opened for playback: the QML type "Device". It
 // lives on the GUI thread and owns the module's worker (a SarvikDevice on a
-// thread of its own, which makes every library call of the module), its
-// application objects and, for playback, the recording's player.
+// thread of its own, which makes every library call of the module) and its
+// application objects. It relays: what a feature needs beyond a few lines is
+// a part of its own beside it, which the Device's properties, signals and
+// invokables forward to:
+//   - WorkerChannel: the typed calls into the worker (queued, or blocking
+//     where the answer is needed);
+//   - WorkerWait: the guard of the nested event loop configure and the
+//     firmware installation wait in (below);
+//   - FirmwareInstallation: installing a carried firmware image;
+//   - PlaybackControl: opening a recording, its player and its controls;
+//   - FrameTap: the baseband frames and pulse-Doppler matrices taken off the
+//     module's data.
 //
-// Every call into the worker crosses threads as a queued call by method name,
-// blocking where a result is needed. configure and the firmware installation
-// wait for the worker in a nested event loop, during which GUI events keep
-// flowing; while one waits:
+// configure and the firmware installation wait for the worker in a nested
+// event loop, during which GUI events keep flowing; while one waits:
 //   - a configure is refused, and an installation waits its turn;
 //   - applications that go (deactivation) are deleted only once the loop has
 //     ended and control is back in the event loop below it, since one of
@@ -15,15 +23,20 @@
 //   - deleteLater on the Device likewise takes effect only then. Delete a
 //     Device with deleteLater, or directly only while isWaitingForWorker is
 //     false: a Device deleted under the loop ends the loop, and configure
-//     returns false without touching it, but its applications go with it.
+//     returns a failure without touching it, but its applications go with it.
 #pragma once
 
 #include "core/SarvikDeviceConfiguration.hpp"
 #include "core/SarvikDeviceInfo.hpp"
+#include "device/ConfigureResult.hpp"
 #include "device/DeviceAppInterface.hpp"
+#include "device/FirmwareInstallation.hpp"
+#include "device/FrameTap.hpp"
 #include "device/LibraryMetaTypes.hpp"
-#include "device/PulseDopplerDecoder.hpp"
+#include "device/PlaybackControl.hpp"
 #include "device/SarvikDevice.hpp"
+#include "device/WorkerChannel.hpp"
+#include "device/WorkerWait.hpp"
 #include "firmware/FirmwareImage.hpp"
 
 #include <QByteArray>
@@ -34,7 +47,6 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 
@@ -45,12 +57,7 @@
 
 class DeviceAppFactory;
 class FirmwareManager;
-class QEventLoop;
 class SarvikDevice;
-
-namespace Sarvik {
-class DataPlayer;
-}
 
 namespace QtDataVisualization {
 class QSurface3DSeries;
@@ -120,19 +127,19 @@ public:
     Device(const SarvikDeviceInfo& info, FirmwareManager* firmwareManager, QObject* parent = nullptr,
         const DeviceAppFactory* appFactory = nullptr);
     // Deactivates, has the worker close the connection, stops the worker's
-    // thread and deletes the worker; the player goes last.
+    // thread and deletes the worker; the player goes after it.
     ~Device() override;
 
     QString defaultLogPath() const;
     QString deviceName() const { return m_info.displayName; }
     QString deviceFWVersion() const { return m_info.firmwareVersion; }
-    QString latestFWVersion() const;
+    QString latestFWVersion() const { return m_firmware.latestVersion(); }
     QString deviceInfo() const { return m_info.description; }
     QString deviceType() const { return m_info.connectionKind; }
-    QString deviceUpgradeInfo() const { return m_deviceUpgradeInfo; }
-    BasebandScale basebandScale() const { return m_basebandScale; }
+    QString deviceUpgradeInfo() const { return m_firmware.info(); }
+    BasebandScale basebandScale() const { return BasebandScale(m_frames.scale()); }
     void setBasebandScale(BasebandScale scale);
-    bool isDeviceUpgrading() const { return m_isDeviceUpgrading; }
+    bool isDeviceUpgrading() const { return m_firmware.isUpgrading(); }
     bool isDeviceActive() const { return m_isDeviceActive; }
     // Activation makes the applications of the supported-applications mask
     // (after storing and deleting a crash dump the module holds);
@@ -150,22 +157,22 @@ public:
     bool hasCrashDump() const { return m_info.hasCrashDump; }
     bool isPlaybackDevice() const { return m_info.deviceType == SarvikDeviceInfo::PlaybackDevice; }
 
-    bool playbackLoopModeEnabled() const;
-    void setPlaybackLoopModeEnabled(bool enabled);
-    qint64 playbackDuration() const;
-    qint64 playbackPosition() const;
-    void setPlaybackPosition(qint64 ms);
-    PlaybackState playbackState() const;
-    void setPlaybackState(PlaybackState state);
-    float playbackRate() const;
-    void setPlaybackRate(float rate);
-    QString playbackParams();
-    QString playbackMetaString();
+    bool playbackLoopModeEnabled() const { return m_playback.loopModeEnabled(); }
+    void setPlaybackLoopModeEnabled(bool enabled) { m_playback.setLoopModeEnabled(enabled); }
+    qint64 playbackDuration() const { return m_playback.duration(); }
+    qint64 playbackPosition() const { return m_playback.position(); }
+    void setPlaybackPosition(qint64 ms) { m_playback.setPosition(ms); }
+    PlaybackState playbackState() const { return PlaybackState(m_playback.state()); }
+    void setPlaybackState(PlaybackState state) { m_playback.setState(Sarvik::DataPlayer::State(state)); }
+    float playbackRate() const { return m_playback.rate(); }
+    void setPlaybackRate(float rate) { m_playback.setRate(rate); }
+    QString playbackParams() { return m_playback.parameters(); }
+    QString playbackMetaString() { return m_playback.metaString(); }
     uint playbackDataTypes() const;
 
     bool supportsFrequencyBandSetting() const { return m_info.txFrequencyKnown; }
     FirmwareImage::FirmwareClass firmwareClass() const;
-    FirmwareImage::FirmwareState firmwareState() const;
+    FirmwareImage::FirmwareState firmwareState() const { return m_firmware.carriedState(); }
     bool supportsVitalSignsData() const;
     bool supportsNormalizedMovementList() const;
     bool supportsStoredNoiseMap() const { return m_info.supportedApps & 0x1000; }
@@ -179,11 +186,11 @@ public:
     // The worker's error text (of the last configure or crash-dump call).
     Q_INVOKABLE QString errorString() const;
     // Why the last recording was refused.
-    Q_INVOKABLE QString recordingErrorString() const { return m_recordingError; }
+    Q_INVOKABLE QString recordingErrorString() const { return m_playback.errorString(); }
     // What the user should know about the recording opened last, in one
     // line: values of its parameter file that it plays without. Empty when
     // there is nothing to tell.
-    Q_INVOKABLE QString recordingNoticeString() const { return m_recordingNotice; }
+    Q_INVOKABLE QString recordingNoticeString() const { return m_playback.noticeString(); }
     Q_INVOKABLE bool loadNoiseMap();
     Q_INVOKABLE bool storeNoiseMap();
     Q_INVOKABLE bool deleteNoiseMap();
@@ -196,16 +203,16 @@ public:
     // see DeviceOwner) runs, has the worker program the module; the end is
     // upgradeComplete or upgradeFailed, which the owner relays. Refused
     // while an upgrade runs, and for a Device that has no owner to report to.
-    Q_INVOKABLE void installFirmware(const QString& version);
+    Q_INVOKABLE void installFirmware(const QString& version) { m_firmware.install(version); }
 
     // -- for the applications and the device manager
 
     // Sends the configuration to the module and waits (in a nested event
-    // loop) until the worker has finished. The detection zone the module
-    // reports goes to the configuration's result pointers. For playback a
-    // successful configure starts the player. False when it failed, when
-    // another configure is running, or when the Device was deleted meanwhile.
-    bool configure(SarvikDeviceConfiguration config);
+    // loop) until the worker has finished; the result carries the detection
+    // zone the module reported. For playback a successful configure starts
+    // the player. A failure when it failed, when another configure is
+    // running, or when the Device was deleted meanwhile.
+    ConfigureResult configure(SarvikDeviceConfiguration config);
     // Queued; the outcome comes back as recordingDirectoryReady or
     // recordingError. True at once.
     bool startRecording(
@@ -213,8 +220,16 @@ public:
     void stopRecording(Sarvik::DataTypes dataTypes);
     // Whether the call could be queued.
     bool setBasenameForDataType(Sarvik::DataType type, const QString& basename);
-    void setupRecordingErrorCallback();
-    void clearRecordingErrorCallback();
+    void setupRecordingErrorCallback()
+    {
+        if (SarvikDevice* worker = m_calls.worker())
+            worker->setupRecordingErrorCallback();
+    }
+    void clearRecordingErrorCallback()
+    {
+        if (SarvikDevice* worker = m_calls.worker())
+            worker->clearRecordingErrorCallback();
+    }
     // Queues close to the worker.
     bool close();
     // Data types an application puts in the debug recording of its
@@ -234,28 +249,17 @@ public:
     QString extraInfo() const;
     // True while configure waits for the worker: delete the Device with
     // deleteLater then.
-    bool isWaitingForWorker() const { return m_workerWait != nullptr; }
+    bool isWaitingForWorker() const { return m_wait.isWaiting(); }
 
     // -- playback
 
     // Whether the recording holds every data type of the mask.
-    bool recordingHasDataTypes(quint32 mask) const;
-    // Reads the recording's module parameter file into the module record;
-    // deactivates the Device once the file is open. False (with the reason
-    // in recordingErrorString) when it lacks what playback needs. A span
-    // that cannot be a module's is left for the default, and said so in
-    // recordingNoticeString.
-    bool readModuleParameterFile(const QString& path);
-    // The numbers of a parameter file line "key = {n, n};"; empty when the
-    // line is not one of that key.
-    static QList<float> parseParameterLine(const QString& line, const QString& key);
-    // The applications a recording of this module profile can feed.
-    static std::optional<quint32> supportedAppsForProfile(quint32 profileId);
+    bool recordingHasDataTypes(quint32 mask) const { return m_playback.recordingHasDataTypes(mask); }
 
     // Watches every call the Device makes into its worker: the method's name
     // and its arguments, before the call is made. For tests.
     using WorkerCallObserver = std::function<void(const QByteArray& method, const QVariantList& arguments)>;
-    void setWorkerCallObserver(WorkerCallObserver observer) { m_workerCallObserver = std::move(observer); }
+    void setWorkerCallObserver(WorkerCallObserver observer) { m_calls.setObserver(std::move(observer)); }
     // The pause before an installation starts, and between its looks at a
     // running device search; and the worker's waits during the upgrade. For
     // tests; set them before installFirmware.
@@ -305,82 +309,38 @@ public slots:
     bool setRecordingUrl(QUrl url);
     // Hands the oldest complete pulse-Doppler matrix of the instance to the
     // series.
-    void updatePulseDopplerArray(QtDataVisualization::QSurface3DSeries* series, uint dopplerInstance);
-    void resetPulseDopplerData();
+    void updatePulseDopplerArray(QtDataVisualization::QSurface3DSeries* series, uint dopplerInstance)
+    {
+        m_frames.updatePulseDopplerArray(series, dopplerInstance);
+    }
+    void resetPulseDopplerData() { m_frames.resetPulseDopplerData(); }
     void resetPulseDopplerArray(QtDataVisualization::QSurface3DSeries* series);
 
 protected:
     // Holds back the Device's deferred deletion while configure waits.
     bool event(QEvent* event) override;
 
-private slots:
-    void doDeviceUpgrade();
-    void onFirmwareUpgradeStatus(QString info);
-    void setDeviceUpgrading(bool value);
-    void onAppData(uint contentId, QByteArray data);
-
 private:
-    static QVariantList callArguments(std::initializer_list<QGenericArgument> arguments);
-    // A call into the worker by name; false (with an error line) when it
-    // could not be made, or without a worker.
-    bool callWorker(const char* method, Qt::ConnectionType type, QGenericReturnArgument result,
-        QGenericArgument a0 = QGenericArgument(nullptr), QGenericArgument a1 = QGenericArgument(nullptr),
-        QGenericArgument a2 = QGenericArgument(nullptr));
-    // A blocking call of a worker slot that answers with a bool; false when
-    // it could not be made.
-    bool askWorker(const char* method, QGenericArgument a0 = QGenericArgument(nullptr));
-    // Runs the nested loop that waits for the worker (whose finishing signal
-    // quits it) and guards it: see the top of this file. False when this
-    // Device was deleted meanwhile; nothing of it may be touched then.
-    // Callers refuse to start while isWaitingForWorker.
-    bool waitForWorker(QEventLoop& loop);
     void activate();
     void deactivate();
-    // Deletes the applications; while configure waits for the worker, only
-    // after the wait, since one of them may be waiting in it.
-    void deleteApplications(QList<DeviceAppInterface*> applications);
-    // After a wait: what was to go meanwhile goes once control is back in
-    // the event loop.
-    void releaseAfterWait();
-    void deleteLaterOutsideWaits();
-    void applyConfiguredZone(const SarvikDeviceConfiguration& config, float start, float end);
-    bool refuseRecording(const QString& reason);
-    // Leaves the one-line notice of parameter-file values the recording
-    // plays without, and logs it.
-    void noticeUnusableParameters(const QStringList& keys);
-    bool openRecording(const QString& path);
+    // Connects the parts' and the worker's signals to the Device's own.
+    void relaySignals();
 
-    // The player goes last: the worker reads from it until it is deleted.
-    std::unique_ptr<Sarvik::DataPlayer> m_player;
-    QPointer<SarvikDevice> m_worker;
+    QThread m_workerThread;
+    WorkerChannel m_calls { nullptr };
+    WorkerWait m_wait { *this };
     QPointer<DeviceAppInterface> m_activeApp;
-    PulseDopplerDecoder m_pulseDoppler;
-    BasebandScale m_basebandScale = LinearBasebandScale;
     bool m_isDeviceActive = false;
-    bool m_isDeviceUpgrading = false;
     bool m_ignoreUpdates = false;
     bool m_basebandEnabled = false;
     bool m_pulseDopplerEnabled = false;
     int m_serialBaudRate = 115200;
     SarvikDeviceInfo m_info;
-    QString m_deviceUpgradeInfo;
-    // Handed to the worker's upgrade; nothing fills it.
-    QString m_firmwareVersionInfo;
-    QString m_firmwarePath;
-    std::chrono::milliseconds m_upgradeRetryInterval { 500 };
-    QString m_recordingError;
-    QString m_recordingNotice;
-    QThread m_workerThread;
-    QTimer m_playbackPositionTimer;
-    QString m_playbackParams;
-    QString m_playbackMetaString;
     QList<DeviceAppInterface*> m_apps;
-    FirmwareManager* m_firmwareManager = nullptr;
     const DeviceAppFactory* m_appFactory = nullptr;
-    // The nested loop configure runs while it waits for the worker, and
-    // what is to be deleted once it has ended.
-    QEventLoop* m_workerWait = nullptr;
-    QList<DeviceAppInterface*> m_appsToDelete;
-    bool m_deleteAfterWait = false;
-    WorkerCallObserver m_workerCallObserver;
+    FrameTap m_frames { this };
+    FirmwareInstallation m_firmware { *this, m_calls, m_wait, nullptr };
+    // Holds the player, which goes after the worker (the worker reads from
+    // it until it is deleted).
+    PlaybackControl m_playback { m_info, m_calls, [this] { setActive(false); }, this };
 };

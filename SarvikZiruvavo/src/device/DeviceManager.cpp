@@ -1,7 +1,7 @@
 #include "DeviceManager.hpp"
 
 #include "device/DeviceSearch.hpp"
-#include "device/SarvikDevice.hpp"
+#include "device/ModuleUpgrade.hpp"
 #include "firmware/FirmwareManager.hpp"
 
 #include <QCoreApplication>
@@ -53,7 +53,7 @@ DeviceManager::DeviceManager(const Options& options, QObject* parent)
     // file) is not offered: the menus say then what they say when there is
     // no image, instead of promising a version that cannot be installed.
     const QStringList refused = m_firmwareManager->removeImagesThatDoNotLoad(
-        [](const QString& path) { return SarvikDevice::canInstall(path); });
+        [](const QString& path) { return ModuleUpgrade::canInstall(path); });
     for (const QString& path : refused)
         qWarning().noquote() << "WARNING: firmware image not offered, it cannot be loaded:" << path;
 }

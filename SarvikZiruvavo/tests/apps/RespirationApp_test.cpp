@@ -403,8 +403,6 @@ TEST_F(CorvidAppTest, ExecuteConfiguresTheProfileWithTheAppsValues)
         ASSERT_EQ(1, sent.size()) << c.name;
         const SarvikDeviceConfiguration& config = sent.first();
         // The Corvid reports no zone back: the app keeps its own.
-        EXPECT_EQ(nullptr, config.zoneStartResult) << c.name;
-        EXPECT_EQ(nullptr, config.zoneEndResult) << c.name;
         EXPECT_EQ(0.6, app->detectionZoneStart()) << c.name;
         EXPECT_EQ(1.9, app->detectionZoneEnd()) << c.name;
         EXPECT_EQ(c.outputs, config.outputDataTypes) << c.name;

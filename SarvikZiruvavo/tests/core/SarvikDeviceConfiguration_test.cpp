@@ -9,8 +9,6 @@ namespace {
 TEST(SarvikDeviceConfigurationTest, FreshConfigurationAsksForNothingBeyondTheDefaults)
 {
     const SarvikDeviceConfiguration config;
-    EXPECT_EQ(nullptr, config.zoneStartResult);
-    EXPECT_EQ(nullptr, config.zoneEndResult);
     EXPECT_EQ(0u, config.outputDataTypes);
     EXPECT_EQ(7u, config.noiseMapControl);
     EXPECT_EQ(0u, config.ioPinFeature);
@@ -29,9 +27,7 @@ TEST(SarvikDeviceConfigurationTest, TravelsByItsRegisteredNameWithEveryField)
     const int type = QMetaType::type("SarvikDeviceConfiguration");
     ASSERT_NE(QMetaType::UnknownType, type);
 
-    float start = 0.0f;
     SarvikDeviceConfiguration config;
-    config.zoneStartResult = &start;
     config.outputDataTypes = 0x41;
     config.zoneStart = 0.4f;
     config.zoneEnd = 9.5f;
@@ -50,8 +46,6 @@ TEST(SarvikDeviceConfigurationTest, TravelsByItsRegisteredNameWithEveryField)
 
     void* copy = QMetaType::create(type, &config);
     const auto& travelled = *static_cast<const SarvikDeviceConfiguration*>(copy);
-    EXPECT_EQ(&start, travelled.zoneStartResult);
-    EXPECT_EQ(nullptr, travelled.zoneEndResult);
     EXPECT_EQ(0x41u, travelled.outputDataTypes);
     EXPECT_EQ(0.4f, travelled.zoneStart);
     EXPECT_EQ(9.5f, travelled.zoneEnd);

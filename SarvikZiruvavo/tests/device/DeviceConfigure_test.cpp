@@ -30,14 +30,11 @@ protected:
 TEST_F(DeviceConfigureTest, ConfigureReturnsTrueAndTheZoneTheModuleReports)
 {
     Device& device = *osprey.device();
-    float start = 0.0f;
-    float end = 0.0f;
-    SarvikDeviceConfiguration config = presenceConfiguration(1.0f, 3.5f);
-    config.zoneStartResult = &start;
-    config.zoneEndResult = &end;
-    EXPECT_TRUE(device.configure(config));
-    EXPECT_EQ(1.0f, start);
-    EXPECT_EQ(3.5f, end);
+    const ConfigureResult result = device.configure(presenceConfiguration(1.0f, 3.5f));
+    EXPECT_TRUE(result.success);
+    ASSERT_TRUE(result.reportedZone);
+    EXPECT_EQ(1.0f, result.reportedZone->start);
+    EXPECT_EQ(3.5f, result.reportedZone->end);
     EXPECT_EQ(QString(), device.errorString());
     EXPECT_TRUE(device.isConnected());
     const QList<SarvikDeviceConfiguration> sent = osprey.calls().configurations();
@@ -57,14 +54,13 @@ TEST_F(DeviceConfigureTest, FailedConfigureReturnsFalseAndLogsTheWorkersText)
     Device& device = *osprey.device();
     osprey.module().add_rule_first(simmodule::Rule(wire::sensitivity(5)).error(7));
     MessageLog log;
-    float start = 0.0f;
-    SarvikDeviceConfiguration config = presenceConfiguration(1.0f, 3.5f);
-    config.zoneStartResult = &start;
-    EXPECT_FALSE(device.configure(config));
+    const ConfigureResult result = device.configure(presenceConfiguration(1.0f, 3.5f));
+    EXPECT_FALSE(result.success);
     EXPECT_EQ(QStringLiteral("failed to set sensitivity"), device.errorString());
     EXPECT_EQ(1, log.count(QStringLiteral("ERROR: failed to set sensitivity")));
     // The zone was read back before the failing step.
-    EXPECT_EQ(1.0f, start);
+    ASSERT_TRUE(result.reportedZone);
+    EXPECT_EQ(1.0f, result.reportedZone->start);
 }
 
 TEST_F(DeviceConfigureTest, SecondConfigureWhileOneWaitsIsRefused)
@@ -74,14 +70,14 @@ TEST_F(DeviceConfigureTest, SecondConfigureWhileOneWaitsIsRefused)
     bool nestedResult = true;
     // Posted before the first configure: it runs inside that configure's loop.
     QTimer::singleShot(
-        0, &device, [&] { nestedResult = device.configure(presenceConfiguration(0.5f, 2.0f)); });
-    EXPECT_TRUE(device.configure(presenceConfiguration(1.0f, 3.0f)));
+        0, &device, [&] { nestedResult = device.configure(presenceConfiguration(0.5f, 2.0f)).success; });
+    EXPECT_TRUE(device.configure(presenceConfiguration(1.0f, 3.0f)).success);
     EXPECT_FALSE(nestedResult);
     EXPECT_EQ(1, log.count(QStringLiteral("WARNING: configure refused")));
     EXPECT_EQ(1, osprey.calls().configurations().size());
     EXPECT_FALSE(device.isWaitingForWorker());
     // Once it has returned, the next one is taken.
-    EXPECT_TRUE(device.configure(presenceConfiguration(0.5f, 2.0f)));
+    EXPECT_TRUE(device.configure(presenceConfiguration(0.5f, 2.0f)).success);
 }
 
 TEST_F(DeviceConfigureTest, ApplicationDeactivatedWhileItsConfigureWaitsGoesAfterIt)
@@ -92,9 +88,7 @@ TEST_F(DeviceConfigureTest, ApplicationDeactivatedWhileItsConfigureWaitsGoesAfte
     QPointer<FakeDeviceApp> guard(app);
     bool returnedToApplication = false;
     app->onExecute = [&](FakeDeviceApp& self) {
-        SarvikDeviceConfiguration config = presenceConfiguration(0.7f, 2.5f);
-        config.zoneStartResult = &self.reportedZoneStart;
-        config.zoneEndResult = &self.reportedZoneEnd;
+        const SarvikDeviceConfiguration config = presenceConfiguration(0.7f, 2.5f);
         // The module vanishes while the application waits: the device list
         // deactivates its Device.
         // Posted before configure posts its request, the call runs inside the
@@ -102,10 +96,14 @@ TEST_F(DeviceConfigureTest, ApplicationDeactivatedWhileItsConfigureWaitsGoesAfte
         // and run after the wait).
         QMetaObject::invokeMethod(
             &device, [&] { device.setActive(false); }, Qt::QueuedConnection);
-        const bool configured = device.configure(config);
+        const ConfigureResult configured = device.configure(config);
         returnedToApplication = true;
         EXPECT_FALSE(device.isDeviceActive());
-        return configured ? DeviceApp::InitializationSucceeded : DeviceApp::InitializationFailed;
+        if (configured.reportedZone) {
+            self.reportedZoneStart = configured.reportedZone->start;
+            self.reportedZoneEnd = configured.reportedZone->end;
+        }
+        return configured.success ? DeviceApp::InitializationSucceeded : DeviceApp::InitializationFailed;
     };
     EXPECT_EQ(DeviceApp::InitializationSucceeded, app->execute());
     EXPECT_TRUE(returnedToApplication);
@@ -122,12 +120,11 @@ TEST_F(DeviceConfigureTest, DeviceDeletedLaterWhileConfigureWaitsGoesAfterIt)
     QPointer<Device> device = osprey.device();
     QMetaObject::invokeMethod(
         device, [&] { device->deleteLater(); }, Qt::QueuedConnection);
-    float start = 0.0f;
-    SarvikDeviceConfiguration config = presenceConfiguration(1.2f, 3.0f);
-    config.zoneStartResult = &start;
-    EXPECT_TRUE(device->configure(config));
+    const ConfigureResult result = device->configure(presenceConfiguration(1.2f, 3.0f));
+    EXPECT_TRUE(result.success);
     ASSERT_FALSE(device.isNull());
-    EXPECT_EQ(1.2f, start);
+    ASSERT_TRUE(result.reportedZone);
+    EXPECT_EQ(1.2f, result.reportedZone->start);
     runDeferredDeletes();
     EXPECT_TRUE(device.isNull());
 }
@@ -144,7 +141,7 @@ TEST_F(DeviceConfigureTest, DeviceDeletedLaterWhileConfigureWaitsAlwaysGoes)
         QPointer<Device> device = module.device();
         QMetaObject::invokeMethod(
             device, [&] { device->deleteLater(); }, Qt::QueuedConnection);
-        EXPECT_TRUE(device->configure(presenceConfiguration(1.25f, 3.0f)));
+        EXPECT_TRUE(device->configure(presenceConfiguration(1.25f, 3.0f)).success);
         runDeferredDeletes();
         ASSERT_TRUE(device.isNull()) << "run " << run;
     }
@@ -152,28 +149,21 @@ TEST_F(DeviceConfigureTest, DeviceDeletedLaterWhileConfigureWaitsAlwaysGoes)
 
 // Whoever deletes a Device under the loop breaks the rule, but the Device
 // survives it: the loop ends, and configure neither touches the Device nor
-// writes the zone into what went with it.
+// reports a zone.
 TEST_F(DeviceConfigureTest, DeviceDeletedUnderTheLoopEndsItUntouched)
 {
     Device* device = osprey.device();
-    struct Zone : QObject {
-        float start = -1.0f;
-        float end = -1.0f;
-    };
-    auto* zone = new Zone;
-    zone->setParent(device);
-    SarvikDeviceConfiguration config = presenceConfiguration(1.0f, 3.0f);
-    config.zoneStartResult = &zone->start;
-    config.zoneEndResult = &zone->end;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [device] { delete device; }, Qt::QueuedConnection);
-    EXPECT_FALSE(device->configure(config));
+    const ConfigureResult result = device->configure(presenceConfiguration(1.0f, 3.0f));
+    EXPECT_FALSE(result.success);
+    EXPECT_FALSE(result.reportedZone);
     EXPECT_EQ(nullptr, osprey.device());
 }
 
 TEST_F(DeviceConfigureTest, DeletingTheDeviceIdlesTheModuleAndClosesTheConnection)
 {
-    ASSERT_TRUE(osprey.device()->configure(presenceConfiguration(1.0f, 3.0f)));
+    ASSERT_TRUE(osprey.device()->configure(presenceConfiguration(1.0f, 3.0f)).success);
     osprey.clearReceived();
     delete osprey.device();
     // The Device closes the connection on its way out, waiting for the

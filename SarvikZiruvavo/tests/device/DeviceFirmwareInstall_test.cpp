@@ -5,6 +5,7 @@
 #include "core/ApplicationProperties.hpp"
 #include "device/Device.hpp"
 #include "device/DeviceManager.hpp"
+#include "device/FirmwareInstallation.hpp"
 #include "firmware/FirmwareManager.hpp"
 #include "support/DeviceHarness.hpp"
 #include "support/FirmwareResources.hpp"
@@ -182,7 +183,8 @@ TEST_F(InstallTest, UpgradeStepWithoutAnInstallationOnlyWarns)
     auto device = deviceOf(FW::Vallorin, &devices);
     MessageLog log;
 
-    ASSERT_TRUE(QMetaObject::invokeMethod(device.get(), "doDeviceUpgrade", Qt::DirectConnection));
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        device->findChild<FirmwareInstallation*>(), "upgrade", Qt::DirectConnection));
 
     EXPECT_EQ(1,
         log.count(

@@ -418,7 +418,8 @@ TEST_F(DeviceManagerTest, RecoveryFindsTheSameModuleOnAnotherPort)
     EXPECT_EQ(2, devices().size());
 
     // Its worker reaches the module on its new port.
-    EXPECT_TRUE(device->configure(presenceConfiguration(1.0f, 3.0f))) << device->errorString().toStdString();
+    EXPECT_TRUE(device->configure(presenceConfiguration(1.0f, 3.0f)).success)
+        << device->errorString().toStdString();
     EXPECT_GT(again.received_count(), 0u);
 
     // No more searching while it is in use, and once it is given up the
@@ -698,7 +699,7 @@ TEST_F(DeviceManagerTest, DestructionWaitsForARunningSearchAndDeletesEveryDevice
     // The active device holds its module's port, and a recovery searches
     // meanwhile.
     m.setDeviceActivatedAt(1, true);
-    ASSERT_TRUE(made.at(1)->configure(presenceConfiguration(1.0f, 3.0f)))
+    ASSERT_TRUE(made.at(1)->configure(presenceConfiguration(1.0f, 3.0f)).success)
         << made.at(1)->errorString().toStdString();
     EXPECT_FALSE(PseudoTerminalPorts::isFree(pathOf(osprey)));
     const SimModule& quiet = attach(silent());
@@ -726,7 +727,7 @@ TEST_F(DeviceManagerTest, ADeviceDroppedAfterAnUpgradeGoesWithTheManager)
     ASSERT_TRUE(searchesEnded(1));
     m.setDeviceActivatedAt(1, true);
     const QPointer<Device> upgraded = devices().at(1);
-    ASSERT_TRUE(upgraded->configure(presenceConfiguration(1.0f, 3.0f)))
+    ASSERT_TRUE(upgraded->configure(presenceConfiguration(1.0f, 3.0f)).success)
         << upgraded->errorString().toStdString();
 
     emit m.upgradeComplete();

@@ -258,11 +258,12 @@ TEST(DevicePlaybackTest, RecordingFromTheSimulatedModuleOpensAndPlays)
 
     FakeDeviceApp* app = FakeAppFactory::applicationsOf(device).at(0);
     app->onExecute = [&device](FakeDeviceApp& self) {
-        SarvikDeviceConfiguration config;
-        config.zoneStartResult = &self.reportedZoneStart;
-        config.zoneEndResult = &self.reportedZoneEnd;
-        return device.configure(config) ? DeviceApp::InitializationSucceeded
-                                        : DeviceApp::InitializationFailed;
+        const ConfigureResult configured = device.configure(SarvikDeviceConfiguration());
+        if (configured.reportedZone) {
+            self.reportedZoneStart = configured.reportedZone->start;
+            self.reportedZoneEnd = configured.reportedZone->end;
+        }
+        return configured.success ? DeviceApp::InitializationSucceeded : DeviceApp::InitializationFailed;
     };
     device.setDeviceAppActivatedAt(0, true);
     QSignalSpy data(&device, &Device::sigNewDataApp);
@@ -304,7 +305,7 @@ TEST(DevicePlaybackTest, RateAndLoopModeChangeWhatArrives)
     EXPECT_EQ(3599000, device.playbackDuration());
     QSignalSpy frames(&device, &Device::sigNewBasebandFrame);
     device.setPlaybackLoopModeEnabled(false);
-    ASSERT_TRUE(device.configure(SarvikDeviceConfiguration()));
+    ASSERT_TRUE(device.configure(SarvikDeviceConfiguration()).success);
     ASSERT_TRUE(waitUntil([&] { return frames.count() >= 1; }));
     EXPECT_LT(frames.count(), 3600);
 
@@ -518,11 +519,12 @@ TEST_P(DevicePlaybackParameterTest, PlaysWithTheDefaultsInsteadOfValuesNoModuleC
     ASSERT_EQ(1, FakeAppFactory::applicationsOf(device).size());
     FakeDeviceApp* app = FakeAppFactory::applicationsOf(device).at(0);
     app->onExecute = [&device](FakeDeviceApp& self) {
-        SarvikDeviceConfiguration config;
-        config.zoneStartResult = &self.reportedZoneStart;
-        config.zoneEndResult = &self.reportedZoneEnd;
-        return device.configure(config) ? DeviceApp::InitializationSucceeded
-                                        : DeviceApp::InitializationFailed;
+        const ConfigureResult configured = device.configure(SarvikDeviceConfiguration());
+        if (configured.reportedZone) {
+            self.reportedZoneStart = configured.reportedZone->start;
+            self.reportedZoneEnd = configured.reportedZone->end;
+        }
+        return configured.success ? DeviceApp::InitializationSucceeded : DeviceApp::InitializationFailed;
     };
     device.setDeviceAppActivatedAt(0, true);
     ASSERT_EQ(DeviceApp::InitializationSucceeded, app->execute());

@@ -89,7 +89,7 @@ TEST(DeviceRawDataTest, BasebandFramesAreDecodedOnTheDevicesScale)
     Device& device = *osprey.device();
     QSignalSpy relayed(&device, &Device::sigNewDataApp);
     QSignalSpy decoded(&device, &Device::sigNewBasebandFrame);
-    ASSERT_TRUE(device.configure(withOutputs(0x1)));
+    ASSERT_TRUE(device.configure(withOutputs(0x1)).success);
     ASSERT_TRUE(waitUntil([&] { return decoded.count() >= 2; }));
     expectFramesOnScale(decoded, relayed, false);
 
@@ -107,7 +107,7 @@ TEST(DeviceRawDataTest, GuiBasebandSwitchReachesTheModule)
     DeviceOverModule osprey(simmodule::personality("osprey"), SarvikDeviceInfo::OspreyDevice, 0x10, &factory);
     Device& device = *osprey.device();
     device.setActive(true);
-    ASSERT_TRUE(device.configure(withOutputs(0)));
+    ASSERT_TRUE(device.configure(withOutputs(0)).success);
     QSignalSpy decoded(&device, &Device::sigNewBasebandFrame);
     osprey.clearReceived();
 
@@ -135,7 +135,7 @@ TEST_P(DeviceSurfaceTest, PulseDopplerMatricesReachTheSurfaceSeries)
     DeviceOverModule osprey(simmodule::personality("osprey"), SarvikDeviceInfo::OspreyDevice, 0x10);
     Device& device = *osprey.device();
     QSignalSpy available(&device, &Device::sigNewPulseDopplerSurfaceDataAvailable);
-    ASSERT_TRUE(device.configure(withOutputs(GetParam().outputDataType)));
+    ASSERT_TRUE(device.configure(withOutputs(GetParam().outputDataType)).success);
     const auto instanceSeen = [&](uint instance) {
         for (const QList<QVariant>& signal : available)
             if (signal.at(0).toUInt() == instance)
@@ -165,7 +165,7 @@ TEST_P(DeviceSurfaceTest, PulseDopplerMatricesReachTheSurfaceSeries)
 
     // Dropped: a viewer that asks finds nothing.
     device.setPulseDopplerEnabled(false);
-    ASSERT_TRUE(device.configure(withOutputs(0)));
+    ASSERT_TRUE(device.configure(withOutputs(0)).success);
     device.resetPulseDopplerData();
     MessageLog log;
     device.updatePulseDopplerArray(&series, 0);

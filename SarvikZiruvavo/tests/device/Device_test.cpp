@@ -5,6 +5,7 @@
 #include "device/Device.hpp"
 
 #include "core/ApplicationProperties.hpp"
+#include "device/FirmwareInstallation.hpp"
 #include "firmware/FirmwareManager.hpp"
 #include "support/DeviceHarness.hpp"
 #include "support/MessageLog.hpp"
@@ -401,14 +402,15 @@ TEST(DeviceTest, NoiseMapRequestsNeedAModuleThatKeepsOne)
 TEST(DeviceTest, UpgradeStatusTextsComeFromTheWorker)
 {
     Device device(record(SarvikDeviceInfo::OspreyDevice), nullptr);
+    auto* installation = device.findChild<FirmwareInstallation*>();
+    ASSERT_NE(nullptr, installation);
     QSignalSpy info(&device, &Device::deviceUpgradeInfoChanged);
-    QMetaObject::invokeMethod(
-        &device, "onFirmwareUpgradeStatus", Q_ARG(QString, QStringLiteral("Writing page 3")));
+    installation->showStatus(QStringLiteral("Writing page 3"));
     EXPECT_EQ(QStringLiteral("Writing page 3"), device.deviceUpgradeInfo());
     ASSERT_EQ(1, info.count());
     QSignalSpy upgrading(&device, &Device::isDeviceUpgradingChanged);
-    QMetaObject::invokeMethod(&device, "setDeviceUpgrading", Q_ARG(bool, true));
-    QMetaObject::invokeMethod(&device, "setDeviceUpgrading", Q_ARG(bool, true));
+    QMetaObject::invokeMethod(installation, "setUpgrading", Q_ARG(bool, true));
+    QMetaObject::invokeMethod(installation, "setUpgrading", Q_ARG(bool, true));
     EXPECT_EQ(1, upgrading.count());
     EXPECT_TRUE(device.isDeviceUpgrading());
 }

@@ -2,7 +2,7 @@
 // files that lack what playback needs, say it wrongly or are too large.
 #include "device/ModuleParameterFile.hpp"
 
-#include "device/Device.hpp"
+#include "device/PlaybackControl.hpp"
 #include "support/QtPrinters.hpp"
 
 #include <QBuffer>
@@ -48,9 +48,11 @@ TEST(ModuleParameterFileTest, CleansAndParsesOneLine)
             << row.line;
     }
     EXPECT_EQ((QList<float> { 0.2f, 9.4f }),
-        Device::parseParameterLine(QStringLiteral("RangeVec = {0.2, 9.4};"), QStringLiteral("RangeVec")));
+        PlaybackControl::parseParameterLine(
+            QStringLiteral("RangeVec = {0.2, 9.4};"), QStringLiteral("RangeVec")));
     EXPECT_TRUE(
-        Device::parseParameterLine(QStringLiteral("RangeVec=0.2,abc"), QStringLiteral("RangeVec")).isEmpty());
+        PlaybackControl::parseParameterLine(QStringLiteral("RangeVec=0.2,abc"), QStringLiteral("RangeVec"))
+            .isEmpty());
 }
 
 TEST(ModuleParameterFileTest, FindsBothKeysAmongOtherLines)
@@ -114,7 +116,8 @@ TEST(ModuleParameterFileTest, ProfilesAndTheApplicationsTheirRecordingsFeed)
         { 0x12345678, std::nullopt },
     };
     for (const auto& row : rows)
-        EXPECT_EQ(row.applications, Device::supportedAppsForProfile(row.profile)) << std::hex << row.profile;
+        EXPECT_EQ(row.applications, PlaybackControl::supportedAppsForProfile(row.profile))
+            << std::hex << row.profile;
 }
 
 } // namespace

@@ -51,8 +51,8 @@ public:
 
     InitializationResult executeResult = InitializationSucceeded;
     std::function<InitializationResult(FakeDeviceApp&)> onExecute;
-    // Where an execute may have the Device put the zone the module reports:
-    // memory of the application, as an application's own members are.
+    // Where an execute may keep the zone the module reports, as an
+    // application keeps it in its own members.
     float reportedZoneStart = 0.0f;
     float reportedZoneEnd = 0.0f;
 

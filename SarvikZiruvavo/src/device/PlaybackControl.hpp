@@ -1,0 +1,103 @@
+// A recording played back through the playback Device: opening it (its index
+// file, and the module parameter file or the embedded platform's parameters
+// beside it, which fill the Device's module record), the player, and the
+// controls the playback bar binds to (loop mode, position, state, rate) with
+// what the pages show of the recording. On the GUI thread, a part of its
+// Device, whose playback properties and signals it feeds.
+#pragma once
+
+#include "core/SarvikDeviceInfo.hpp"
+
+#include <linkwell/DataPlayer.hpp>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class WorkerChannel;
+
+class PlaybackControl : public QObject {
+    Q_OBJECT
+
+public:
+    // `record` is the Device's module record, which an opened recording
+    // fills; `deactivate` deactivates the Device. Both, and the worker, must
+    // outlive this object.
+    PlaybackControl(
+        SarvikDeviceInfo& record, WorkerChannel& worker, std::function<void()> deactivate, QObject* parent);
+    ~PlaybackControl() override;
+
+    bool hasPlayer() const { return m_player != nullptr; }
+    bool loopModeEnabled() const;
+    void setLoopModeEnabled(bool enabled);
+    qint64 duration() const;
+    qint64 position() const;
+    void setPosition(qint64 ms);
+    Sarvik::DataPlayer::State state() const;
+    void setState(Sarvik::DataPlayer::State state);
+    float rate() const;
+    void setRate(float rate);
+    // Starts the player (a configure succeeded), and stops it.
+    void play();
+    void stop();
+    // The module parameter file as text, and the summary of the index file;
+    // empty when there is none.
+    QString parameters();
+    QString metaString();
+    // Whether the recording holds every data type of the mask.
+    bool recordingHasDataTypes(quint32 mask) const;
+
+    // Why the last opening was refused, and what the user should know about
+    // the recording opened last (see Device).
+    QString errorString() const { return m_error; }
+    QString noticeString() const { return m_notice; }
+    // Leaves the reason; false.
+    bool refuse(const QString& reason);
+    // Opens the recording of the index file for playback: fills the record,
+    // deactivates the Device once the recording's parameters are open, hands
+    // the new player and the record to the worker (whose connection must be
+    // closed) and starts the position updates. False, with the reason in
+    // errorString, when it is refused.
+    bool open(const QString& path);
+    // The numbers of a parameter file line "key = {n, n};"; empty when the
+    // line is not one of that key.
+    static QList<float> parseParameterLine(const QString& line, const QString& key);
+    // The applications a recording of this module profile can feed.
+    static std::optional<quint32> supportedAppsForProfile(quint32 profileId);
+
+signals:
+    void loopModeEnabledChanged();
+    void positionChanged();
+    void positionUpdatedManually();
+    void stateChanged();
+    void rateChanged();
+    void durationChanged();
+
+private:
+    bool openFile(const QString& path);
+    // Reads the recording's module parameter file into the record;
+    // deactivates the Device once the file is open. False (with the reason
+    // in errorString) when it lacks what playback needs. A span that cannot
+    // be a module's is left for the default, and said so in noticeString.
+    bool readModuleParameterFile(const QString& path);
+    // Leaves the one-line notice of parameter-file values the recording
+    // plays without, and logs it.
+    void noticeUnusableParameters(const QStringList& keys);
+
+    SarvikDeviceInfo& m_record;
+    WorkerChannel& m_worker;
+    std::function<void()> m_deactivate;
+    // The worker reads from the player until it has a new one or is gone.
+    std::unique_ptr<Sarvik::DataPlayer> m_player;
+    QTimer m_positionTimer;
+    QString m_parameters;
+    QString m_metaString;
+    QString m_error;
+    QString m_notice;
+};
