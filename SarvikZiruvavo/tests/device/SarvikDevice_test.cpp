@@ -241,9 +241,11 @@ TEST(SarvikDevicePacketTest, OwnerThatFallsBehindGetsOnlyTheNewestPackets)
         fixture.module().send_packet(simmodule::app_data_message(
             0x723BFA1E, { uint8_t(index), uint8_t(index >> 8), uint8_t(index >> 16), uint8_t(index >> 24) }));
     }
-    // The reply comes after the packets sent before it, so the worker has
-    // handed all of them on when the call returns; the test's thread has
-    // handled no event meanwhile.
+    // send_packet only queues a packet for the module's writer: once all of
+    // them are written, the reply comes after them, so the worker has handed
+    // all of them on when the call returns; the test's thread has handled no
+    // event meanwhile.
+    ASSERT_TRUE(fixture.module().wait_until_sent(std::chrono::seconds(10)));
     ASSERT_TRUE(fixture.thread().call("deleteCrashDumpOnModule"));
     EXPECT_LE(fixture.worker().waitingPackets(), bound);
     EXPECT_EQ(quint64(sent - bound), fixture.worker().droppedPackets());
