@@ -1,5 +1,6 @@
 #include "SarvikDevice.hpp"
 
+#include "core/PayloadReader.hpp"
 #include "device/ConfigureSteps.hpp"
 #include "device/ConnectionFactory.hpp"
 #include "device/DeviceSearch.hpp"
@@ -20,7 +21,6 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <thread>
 
@@ -91,20 +91,6 @@ double pageProgress(quint16 page, int count)
 bool acceptedPong(uint32_t pong)
 {
     return pong == goodPong || pong == otherGoodPong;
-}
-
-uint32_t u32At(const Bytes& packet, size_t offset)
-{
-    return uint32_t(packet[offset]) | uint32_t(packet[offset + 1]) << 8 | uint32_t(packet[offset + 2]) << 16
-        | uint32_t(packet[offset + 3]) << 24;
-}
-
-float f32At(const Bytes& packet, size_t offset)
-{
-    const uint32_t bits = u32At(packet, offset);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 void logException(const std::exception& e)
@@ -341,7 +327,7 @@ bool SarvikDevice::emitAppData(const Bytes& packet)
     if (!isSignalConnected(appDataSignal()))
         return false;
     const auto* payload = reinterpret_cast<const char*>(packet.data()) + 5;
-    m_dataRelay->postAppData(u32At(packet, 1), QByteArray(payload, int(packet.size() - 5)));
+    m_dataRelay->postAppData(PayloadReader(packet).u32At(1), QByteArray(payload, int(packet.size() - 5)));
     return true;
 }
 
@@ -352,7 +338,8 @@ bool SarvikDevice::emitFloatData(const Bytes& packet)
     // The count comes from the module: it is bounded by the floats the
     // packet really carries, and a packet that claims values but carries
     // none shows nothing.
-    const uint32_t count = u32At(packet, 10);
+    const PayloadReader fields(packet);
+    const uint32_t count = fields.u32At(10);
     const size_t present = (packet.size() - floatDataHead) / 4;
     const size_t taken = std::min<size_t>(count, present);
     if (taken == 0 && count != 0)
@@ -360,8 +347,8 @@ bool SarvikDevice::emitFloatData(const Bytes& packet)
     QList<qreal> values;
     values.reserve(int(taken));
     for (size_t i = 0; i < taken; ++i)
-        values.append(f32At(packet, floatDataHead + 4 * i));
-    m_dataRelay->postFloatData(u32At(packet, 2), u32At(packet, 6), values);
+        values.append(fields.f32At(qint64(floatDataHead + 4 * i)));
+    m_dataRelay->postFloatData(fields.u32At(2), fields.u32At(6), values);
     return true;
 }
 
