@@ -43,7 +43,7 @@ public:
         config.zoneEnd = 3.0f;
         config.sensitivity = 5;
         config.ledMode = 2;
-        const ConfigureOutcome outcome = configureDevice(config);
+        const ConfigureOutcome outcome = configureDevice(config).outcome;
         lastOutcome = outcome;
         if (outcome == ConfigureOutcome::Gone)
             return InitializationFailed;
