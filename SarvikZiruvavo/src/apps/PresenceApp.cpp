@@ -6,6 +6,8 @@
 #include "core/SettingsValues.hpp"
 #include "device/Device.hpp"
 
+#include <linkwell/DataType.hpp>
+
 #include <QDateTime>
 #include <QDebug>
 #include <QSettings>
@@ -24,19 +26,6 @@ constexpr int smallestSplitValue = 2;
 constexpr int largestSplitValue = 200;
 constexpr qint64 shortestHistory = 30000;
 constexpr qint64 longestHistory = 600000;
-
-constexpr quint32 basebandApType = 0x1;
-constexpr quint32 basebandIqType = 0x2;
-constexpr quint32 sleepType = 0x4;
-constexpr quint32 respirationType = 0x8;
-constexpr quint32 pulseDopplerFloatType = 0x40;
-constexpr quint32 pulseDopplerByteType = 0x80;
-constexpr quint32 presenceSingleType = 0x1000;
-constexpr quint32 presenceMovingListType = 0x2000;
-constexpr quint32 respirationDetectionListType = 0x4000;
-constexpr quint32 respirationMovingListType = 0x8000;
-constexpr quint32 vitalSignsType = 0x10000;
-constexpr quint32 normalizedMovingListType = 0x40000;
 
 } // namespace
 
@@ -406,13 +395,13 @@ quint32 PresenceApp::outputDataTypes() const
     // most), as a recording takes them.
     quint32 types = headerlessRecordingTypes();
     if (m_logPresenceSingleEnabled)
-        types |= presenceSingleType;
+        types |= Sarvik::PresenceSingleDataType;
     if (m_logPresenceMovingListEnabled)
-        types |= presenceMovingListType;
+        types |= Sarvik::PresenceMovingListDataType;
     if (m_logRespirationNormalizedMovingListEnabled)
-        types |= normalizedMovingListType;
+        types |= Sarvik::RespirationNormalizedMovementListDataType;
     if (m_logVitalSignsEnabled)
-        types |= vitalSignsType;
+        types |= Sarvik::VitalSignsDataType;
     return types;
 }
 
@@ -494,13 +483,13 @@ quint32 PresenceApp::headerlessRecordingTypes() const
 {
     quint32 types = 0;
     if (basebandAmplitudePhaseOutputEnabled())
-        types |= basebandApType;
+        types |= Sarvik::BasebandApDataType;
     else if (basebandOutputEnabled())
-        types |= basebandIqType;
+        types |= Sarvik::BasebandIqDataType;
     if (m_logPulseDopplerFloatEnabled)
-        types |= pulseDopplerFloatType;
+        types |= Sarvik::PulseDopplerFloatDataType;
     else if (m_logPulseDopplerByteEnabled)
-        types |= pulseDopplerByteType;
+        types |= Sarvik::PulseDopplerByteDataType;
     return types;
 }
 
@@ -508,21 +497,21 @@ quint32 PresenceApp::headerRecordingTypes() const
 {
     quint32 types = 0;
     if (m_logPresenceSingleEnabled)
-        types |= presenceSingleType;
+        types |= Sarvik::PresenceSingleDataType;
     if (m_logPresenceMovingListEnabled)
-        types |= presenceMovingListType;
+        types |= Sarvik::PresenceMovingListDataType;
     if (m_logRespirationMovingListEnabled)
-        types |= respirationMovingListType;
+        types |= Sarvik::RespirationMovingListDataType;
     if (m_logRespirationNormalizedMovingListEnabled)
-        types |= normalizedMovingListType;
+        types |= Sarvik::RespirationNormalizedMovementListDataType;
     if (m_logRespirationDetectionListEnabled)
-        types |= respirationDetectionListType;
+        types |= Sarvik::RespirationDetectionListDataType;
     if (m_logBreathingPattern)
-        types |= respirationType;
+        types |= Sarvik::RespirationDataType;
     if (isRespirationFamily())
-        types |= sleepType;
+        types |= Sarvik::SleepDataType;
     if (m_logVitalSignsEnabled)
-        types |= vitalSignsType;
+        types |= Sarvik::VitalSignsDataType;
     return types;
 }
 
@@ -566,15 +555,17 @@ void PresenceApp::recordLog(bool enabled)
     qDebug().noquote() << "Recording session id:" << QString::fromStdString(options.get_session_id());
 
     const quint32 headerless = headerlessRecordingTypes();
-    for (const quint32 type : { basebandApType, basebandIqType, pulseDopplerFloatType, pulseDopplerByteType })
+    for (const quint32 type : { Sarvik::BasebandApDataType, Sarvik::BasebandIqDataType,
+             Sarvik::PulseDopplerFloatDataType, Sarvik::PulseDopplerByteDataType })
         if (headerless & type)
             m_device->startRecording(type, recordingPath(), options);
 
     options.set_user_header(textLogHeaderBytes(textLogHeader()));
     const quint32 withHeader = headerRecordingTypes();
-    for (const quint32 type :
-        { presenceSingleType, presenceMovingListType, respirationMovingListType, normalizedMovingListType,
-            respirationDetectionListType, respirationType, sleepType, vitalSignsType })
+    for (const quint32 type : { Sarvik::PresenceSingleDataType, Sarvik::PresenceMovingListDataType,
+             Sarvik::RespirationMovingListDataType, Sarvik::RespirationNormalizedMovementListDataType,
+             Sarvik::RespirationDetectionListDataType, Sarvik::RespirationDataType, Sarvik::SleepDataType,
+             Sarvik::VitalSignsDataType })
         if (withHeader & type)
             m_device->startRecording(type, recordingPath(), options);
 }
