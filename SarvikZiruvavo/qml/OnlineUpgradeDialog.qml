@@ -1,6 +1,7 @@
 // Tells of a newer release of the program: title, version, description and
 // a link to the release's web page, which opens in the system's browser.
-// "OK" or Escape closes it and runs the callback given to open(). Modal.
+// "OK" or Escape closes it and runs the callback given to open(). Modal, in
+// the frame every dialog shares (DialogFrame).
 //
 // Its texts come from a document off the network: they are shown as plain
 // text, a description longer than the window has room for scrolls while the
@@ -12,7 +13,7 @@ import QtQuick.Controls 2.15 as Controls
 import "../js/global.js" as Global
 import "../js/shell.js" as Shell
 
-Item {
+DialogFrame {
     id: onlineUpgradeDialog
 
     property string title: ""
@@ -25,6 +26,9 @@ Item {
     // the program may open.
     readonly property string linkAddress: Shell.releasePageAddress(webpageUrl)
     readonly property string moreInformationText: "For more information, <a href=\"release\">click here</a>."
+    // Inside the panel: its margin, and the room between the texts.
+    readonly property real padding: 24
+    readonly property real spacing: 16
 
     signal accepted
 
@@ -62,139 +66,112 @@ Item {
         accepted();
     }
 
-    opacity: 0
-    visible: opacity > 0
+    // As tall as its texts, but never taller than the window: the
+    // description scrolls instead.
+    panel.height: Math.min(height - 40,
+                           header.implicitHeight + description.implicitHeight + footer.implicitHeight
+                           + 2 * padding + 2 * spacing)
 
-    Rectangle {
-        anchors.fill: parent
-        color: "#000000"
-        opacity: 0.5
-    }
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        acceptedButtons: Qt.AllButtons
-        onWheel: wheel.accepted = true
-    }
     Item {
         id: keys
         Keys.onEscapePressed: onlineUpgradeDialog.close()
     }
-    Rectangle {
-        id: frame
-
-        readonly property real padding: 24
-        readonly property real spacing: 16
-
-        width: Math.min(parent.width - 40, 520)
-        // As tall as its texts, but never taller than the window: the
-        // description scrolls instead.
-        height: Math.min(parent.height - 40,
-                         header.implicitHeight + description.implicitHeight + footer.implicitHeight
-                         + 2 * padding + 2 * spacing)
-        anchors.centerIn: parent
-        radius: 10
-        color: Global.colorSecondaryPurple
-        border.color: Global.colorPrimaryWhite
-        border.width: 2
-
-        Column {
-            id: header
-            anchors.top: parent.top
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.margins: frame.padding
-            spacing: frame.spacing
-            Text {
-                objectName: "upgradeTitle"
-                width: parent.width
-                text: onlineUpgradeDialog.title
-                textFormat: Text.PlainText
-                color: Global.colorPrimaryWhite
-                font.family: Global.fontFamily
-                font.pixelSize: 22
-                font.bold: true
-                wrapMode: Text.Wrap
-            }
-            Text {
-                objectName: "upgradeVersion"
-                width: parent.width
-                text: onlineUpgradeDialog.version
-                textFormat: Text.PlainText
-                color: Global.colorPrimaryWhite
-                font.family: Global.fontFamily
-                font.pixelSize: 18
-                wrapMode: Text.Wrap
+    Column {
+        id: header
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: onlineUpgradeDialog.padding
+        spacing: onlineUpgradeDialog.spacing
+        Text {
+            objectName: "upgradeTitle"
+            width: parent.width
+            text: onlineUpgradeDialog.title
+            textFormat: Text.PlainText
+            color: Global.colorPrimaryWhite
+            font.family: Global.fontFamily
+            font.pixelSize: 22
+            font.bold: true
+            wrapMode: Text.Wrap
+        }
+        Text {
+            objectName: "upgradeVersion"
+            width: parent.width
+            text: onlineUpgradeDialog.version
+            textFormat: Text.PlainText
+            color: Global.colorPrimaryWhite
+            font.family: Global.fontFamily
+            font.pixelSize: 18
+            wrapMode: Text.Wrap
+        }
+    }
+    Flickable {
+        id: notes
+        anchors.top: header.bottom
+        anchors.bottom: footer.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.topMargin: onlineUpgradeDialog.spacing
+        anchors.bottomMargin: onlineUpgradeDialog.spacing
+        anchors.leftMargin: onlineUpgradeDialog.padding
+        anchors.rightMargin: onlineUpgradeDialog.padding
+        readonly property bool scrolls: contentHeight > height
+        contentWidth: width
+        contentHeight: description.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        Controls.ScrollBar.vertical: Controls.ScrollBar {
+            policy: notes.scrolls ? Controls.ScrollBar.AlwaysOn : Controls.ScrollBar.AlwaysOff
+            contentItem: Rectangle {
+                implicitWidth: 6
+                radius: 3
+                color: Global.colorSecondaryLightGrey
+                opacity: 0.8
             }
         }
-        Flickable {
-            id: notes
-            anchors.top: header.bottom
-            anchors.bottom: footer.top
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.topMargin: frame.spacing
-            anchors.bottomMargin: frame.spacing
-            anchors.leftMargin: frame.padding
-            anchors.rightMargin: frame.padding
-            readonly property bool scrolls: contentHeight > height
-            contentWidth: width
-            contentHeight: description.implicitHeight
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            Controls.ScrollBar.vertical: Controls.ScrollBar {
-                policy: notes.scrolls ? Controls.ScrollBar.AlwaysOn : Controls.ScrollBar.AlwaysOff
-                contentItem: Rectangle {
-                    implicitWidth: 6
-                    radius: 3
-                    color: Global.colorSecondaryLightGrey
-                    opacity: 0.8
-                }
-            }
-            Text {
-                id: description
-                objectName: "upgradeDescription"
-                // Room for the scroll bar, whether it shows or not: its
-                // showing must not change the text's height.
-                width: notes.width - 12
-                text: onlineUpgradeDialog.description
-                textFormat: Text.PlainText
-                color: Global.colorPrimaryWhite
-                font.family: Global.fontFamily
-                font.pixelSize: 16
-                wrapMode: Text.Wrap
+        Text {
+            id: description
+            objectName: "upgradeDescription"
+            // Room for the scroll bar, whether it shows or not: its
+            // showing must not change the text's height.
+            width: notes.width - 12
+            text: onlineUpgradeDialog.description
+            textFormat: Text.PlainText
+            color: Global.colorPrimaryWhite
+            font.family: Global.fontFamily
+            font.pixelSize: 16
+            wrapMode: Text.Wrap
+        }
+    }
+    Column {
+        id: footer
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: onlineUpgradeDialog.padding
+        spacing: onlineUpgradeDialog.spacing
+        Text {
+            objectName: "upgradeLink"
+            width: parent.width
+            visible: onlineUpgradeDialog.linkAddress !== ""
+            text: onlineUpgradeDialog.moreInformationText
+            textFormat: Text.StyledText
+            color: Global.colorPrimaryWhite
+            linkColor: Global.colorSecondaryCyan
+            font.family: Global.fontFamily
+            font.pixelSize: 16
+            wrapMode: Text.Wrap
+            onLinkActivated: {
+                if (onlineUpgradeDialog.linkAddress !== "")
+                    onlineUpgradeDialog.openUrl(onlineUpgradeDialog.linkAddress);
             }
         }
-        Column {
-            id: footer
-            anchors.bottom: parent.bottom
-            anchors.left: parent.left
+        StyledButton {
+            objectName: "upgradeOkButton"
             anchors.right: parent.right
-            anchors.margins: frame.padding
-            spacing: frame.spacing
-            Text {
-                objectName: "upgradeLink"
-                width: parent.width
-                visible: onlineUpgradeDialog.linkAddress !== ""
-                text: onlineUpgradeDialog.moreInformationText
-                textFormat: Text.StyledText
-                color: Global.colorPrimaryWhite
-                linkColor: Global.colorSecondaryCyan
-                font.family: Global.fontFamily
-                font.pixelSize: 16
-                wrapMode: Text.Wrap
-                onLinkActivated: {
-                    if (onlineUpgradeDialog.linkAddress !== "")
-                        onlineUpgradeDialog.openUrl(onlineUpgradeDialog.linkAddress);
-                }
-            }
-            StyledButton {
-                objectName: "upgradeOkButton"
-                anchors.right: parent.right
-                text: "OK"
-                isDefault: true
-                onClicked: onlineUpgradeDialog.close()
-            }
+            text: "OK"
+            isDefault: true
+            onClicked: onlineUpgradeDialog.close()
         }
     }
 

@@ -110,22 +110,6 @@ void AdultRespirationApp::setState(quint32 value)
     emit heartrateChanged(m_heartrate, m_heartDistance, m_heartrateConfidence, now);
 }
 
-void AdultRespirationApp::setHypnogramBufferLength(int length)
-{
-    if (length == m_hypnogramBufferLength)
-        return;
-    m_hypnogramBufferLength = length;
-    emit hypnogramBufferLengthChanged(length);
-}
-
-void AdultRespirationApp::setShowFullHypnogram(bool showFull)
-{
-    if (showFull == m_showFullHypnogram)
-        return;
-    m_showFullHypnogram = showFull;
-    emit showFullHypnogramChanged(showFull);
-}
-
 QByteArray AdultRespirationApp::sleepAnalysisLimits(int hypnogramBufferLength)
 {
     const int length
@@ -249,17 +233,10 @@ void AdultRespirationApp::onVitalSigns(const QByteArray& data, qint64 now)
 {
     const Payloads::VitalSigns v = Payloads::vitalSigns(data);
     setFrameCounter(v.frameCounter);
-    bool changed = false;
-    const auto store = [&changed](float& member, float value) {
-        // Exact comparison: any new value is shown (NaN always is).
-        if (!(member == value)) {
-            member = value;
-            changed = true;
-        }
-    };
-    store(m_heartrate, v.heartRate);
-    store(m_heartDistance, v.heartDistance);
-    store(m_heartrateConfidence, v.heartConfidence);
+    // Exact comparison: any new value is shown (NaN always is).
+    bool changed = assign(m_heartrate, v.heartRate);
+    changed = assign(m_heartDistance, v.heartDistance) || changed;
+    changed = assign(m_heartrateConfidence, v.heartConfidence) || changed;
     if (changed)
         emit heartrateChanged(m_heartrate, m_heartDistance, m_heartrateConfidence, now);
 
@@ -272,15 +249,10 @@ void AdultRespirationApp::onVitalSigns(const QByteArray& data, qint64 now)
         hypnogram.reserve(stages.size());
         for (char stage : stages)
             hypnogram.append(int(quint8(stage)));
-        if (hypnogram != m_hypnogram) {
-            m_hypnogram = hypnogram;
+        if (assign(m_hypnogram, hypnogram))
             emit hypnogramChanged(m_hypnogram);
-        }
-        const quint8 stage = m_sleepAnalysis->sleepStage();
-        if (stage != m_sleepStage) {
-            m_sleepStage = stage;
+        if (assign(m_sleepStage, m_sleepAnalysis->sleepStage()))
             emit sleepStageChanged(m_sleepStage, now);
-        }
     }
     applyState(v.state, v.rpm, false, now);
 }
@@ -322,10 +294,8 @@ void AdultRespirationApp::onDetectionList(const QByteArray& data, qint64 now)
         m_objectDistance = newObjectDistance;
     }
     emit rcsChanged(m_rcs, now);
-    if (list->count != m_detectionCount) {
-        m_detectionCount = list->count;
+    if (assign(m_detectionCount, list->count))
         emit detectionCountChanged();
-    }
     // Equal within a relative 1e-5.
     const float a = newBreathingDistance;
     const float b = m_breathingDistance;

@@ -113,10 +113,16 @@ public:
     uchar sleepStage() const { return m_sleepStage; }
     QVector<int> hypnogram() const { return m_hypnogram; }
     int hypnogramBufferLength() const { return m_hypnogramBufferLength; }
-    void setHypnogramBufferLength(int length);
+    void setHypnogramBufferLength(int length)
+    {
+        assign(m_hypnogramBufferLength, length, &AdultRespirationApp::hypnogramBufferLengthChanged);
+    }
     int epochLength() const { return epochSeconds; }
     bool showFullHypnogram() const { return m_showFullHypnogram; }
-    void setShowFullHypnogram(bool showFull);
+    void setShowFullHypnogram(bool showFull)
+    {
+        assign(m_showFullHypnogram, showFull, &AdultRespirationApp::showFullHypnogramChanged);
+    }
     float heartrate() const { return m_heartrate; }
     float heartDistance() const { return m_heartDistance; }
     float heartrateConfidence() const { return m_heartrateConfidence; }

@@ -8,82 +8,73 @@
 // range axis. Settings live under "DAX/" and the shared "Logging/" keys.
 #pragma once
 
-#include "apps/DeviceApp.hpp"
+#include "apps/RawApp.hpp"
 
 #include <QList>
 #include <QString>
 
-class DaxApp : public DeviceApp {
+class DaxApp : public RawApp {
     Q_OBJECT
-    Q_PROPERTY(DaxState state READ state NOTIFY stateChanged)
     Q_PROPERTY(int downConversion READ downConversion WRITE setDownConversion NOTIFY downConversionChanged)
     Q_PROPERTY(bool floatDataOutputEnabled READ floatDataOutputEnabled WRITE setFloatDataOutputEnabled NOTIFY
             floatDataOutputEnabledChanged)
 
 public:
-    enum DaxState { ConnectedState = 0, UnknownState = 1, NoConnectionState = 2 };
-    Q_ENUM(DaxState)
-
-    static constexpr quint32 daxProfileId = 0x57DABF09;
-
     explicit DaxApp(Device* parent);
-    // Stops a running recording.
-    ~DaxApp() override;
 
-    DaxState state() const { return m_state; }
     // 1: the chip down-converts (frames of I/Q bins); 0: RF samples. Frames
     // are read by the new value at once; the chip takes it at the next
     // execute.
     int downConversion() const { return m_downConversion; }
-    void setDownConversion(int value);
+    void setDownConversion(int value)
+    {
+        assign(m_downConversion, qint32(value), &DaxApp::downConversionChanged);
+    }
     bool floatDataOutputEnabled() const { return m_floatDataOutputEnabled; }
-    void setFloatDataOutputEnabled(bool enabled);
+    void setFloatDataOutputEnabled(bool enabled)
+    {
+        assign(m_floatDataOutputEnabled, enabled, &DaxApp::floatDataOutputEnabledChanged);
+    }
     // Metres between two baseband bins: the module's zone step.
     double binLength() const { return m_binLength; }
 
-    QString appName() const override;
-    quint32 profileId() const override;
-    void connectToDevice() override;
-    void disconnectFromDevice() override;
-    double detectionZoneMin() const override;
-    double detectionZoneMax() const override;
-    double detectionZoneMinLength() const override;
-    double detectionZoneMaxLength() const override;
-    double detectionZoneIncrement() const override;
     // The module has no baseband outputs of that kind: always off.
     void setBasebandOutputEnabled(bool enabled) override;
     bool basebandOutputEnabled() const override;
     void setBasebandAmplitudePhaseOutputEnabled(bool enabled) override;
     bool basebandAmplitudePhaseOutputEnabled() const override;
 
-public slots:
-    DeviceApp::InitializationResult execute(bool tryReconnect = false) override;
-    void saveSettings() override;
-    void loadSettings() override;
-    void recordLog(bool enabled) override;
-
 signals:
     void floatDataOutputEnabledChanged();
-    void stateChanged();
     void downConversionChanged(int value);
     void rawBasebandReceived(uint frameCounter, double binLength, double rangeOffset,
         QList<qreal> amplitudeValues, QList<qreal> phaseValues);
     void rfDataReceived(uint frameCounter, double binLength, double rangeOffset, QList<qreal> values);
 
+protected:
+    QMetaObject::Connection connectFrames() override;
+    // The float output while chosen, and the chip's down-conversion. Neither
+    // value has a baseband bit: the chip's frames flow whatever the float
+    // output setting is.
+    void addToConfiguration(SarvikDeviceConfiguration& config) const override;
+    // The float stream is all this module sends: nothing while the user
+    // chose not to record it.
+    RecordedOutput recordedOutput() const override;
+    void saveOutputs(QSettings& settings) const override;
+    void loadOutputs(const QSettings& settings) override;
+    // The zone (but not a recording's: it is what the recording was made
+    // with, no choice of the user's for the module, whose stored zone under
+    // the same keys it must not replace) and the down-conversion.
+    void storeApplied(QSettings& settings, const ZoneGrid::Zone& zone) override;
+
 private slots:
     void onDataFloat(uint contentId, uint frameCounter, QList<qreal> data);
-    void onDeviceTimeout();
     // Writes the recording parameter file into the directory of a recording
     // that has just started; only into an existing absolute directory.
     void writeRecordingMetadata(QString directory);
 
 private:
-    void setState(DaxState state);
-    void resetValues();
-
-    DaxState m_state = UnknownState;
     qint32 m_downConversion = 0;
     double m_binLength = 0.0;
     bool m_floatDataOutputEnabled = false;
-    QMetaObject::Connection m_dataConnection;
 };

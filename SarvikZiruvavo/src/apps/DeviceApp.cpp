@@ -5,6 +5,7 @@
 #include "core/ApplicationProperties.hpp"
 #include "device/Device.hpp"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QEvent>
@@ -29,7 +30,6 @@ std::atomic_bool s_settingsFailureReported { false };
 
 } // namespace
 
-const char* const DeviceApp::softwareVersion = "2.7.3";
 const char* const DeviceApp::intentionalResetError = "failed to set sensor mode run";
 
 DeviceApp::DeviceApp()
@@ -112,7 +112,7 @@ QString DeviceApp::swInfo() const
     text += QStringLiteral("Device: ") + m_device->deviceName() + QStringLiteral(", ")
         + m_device->deviceInfo() + QStringLiteral("\n");
     text += QStringLiteral("FW Version: ") + m_device->deviceFWVersion() + QStringLiteral("\n");
-    text += QStringLiteral("SW Version: ") + QLatin1String(softwareVersion) + QStringLiteral("\n");
+    text += QStringLiteral("SW Version: ") + QCoreApplication::applicationVersion() + QStringLiteral("\n");
     if (SleepAnalysisInterface* plugin = sleepAnalysisPlugin())
         text += QStringLiteral("SAL Version: ") + plugin->version() + QStringLiteral("\n");
     return text;
@@ -123,9 +123,92 @@ SleepAnalysisInterface* DeviceApp::sleepAnalysisPlugin() const
     return m_sleepAnalysisPlugin ? m_sleepAnalysisPlugin->analysis() : nullptr;
 }
 
-DeviceApp::InitializationResult DeviceApp::execute(bool)
+// ---- Execute --------------------------------------------------------------------
+
+DeviceApp::InitializationResult DeviceApp::execute(bool tryReconnect)
 {
-    return InitializationSucceeded;
+    if (refusesExecute())
+        return InitializationFailed;
+    const bool wasRecording = m_recordingEnabled;
+    if (wasRecording)
+        recordLog(false);
+    if (m_deviceTimer)
+        m_deviceTimer->stop();
+    if (!tryReconnect) {
+        resetValues();
+        showUnknownState();
+        emit initializing();
+    } else {
+        showUnknownState();
+    }
+
+    const SarvikDeviceConfiguration config = configuration();
+    const Configured configured = configureDevice(config, asksForTheZone());
+    if (configured.outcome == ConfigureOutcome::Gone)
+        return InitializationFailed;
+    const bool ok = configured.outcome == ConfigureOutcome::Succeeded;
+    // A refused configure sent nothing: the worker's text is another's.
+    const QString error
+        = configured.outcome == ConfigureOutcome::Refused ? QString() : m_device->errorString();
+    InitializationResult result = ok ? InitializationSucceeded : InitializationFailed;
+    if (reportsIntentionalReset())
+        result = resultOf(ok, error);
+    if (!tryReconnect)
+        emit initialized(result, error);
+
+    afterConfigure();
+    const bool watch = m_deviceTimer && watchesTheModule();
+    if (ok) {
+        reportExecuted(true);
+        onConfigured(config, configured.zoneStart, configured.zoneEnd);
+        if (watch)
+            m_deviceTimer->start();
+    } else {
+        if (tryReconnect && watch)
+            m_deviceTimer->start();
+        reportExecuted(false);
+    }
+    if (wasRecording)
+        resumeRecording();
+    return result;
+}
+
+bool DeviceApp::refusesExecute()
+{
+    return false;
+}
+
+void DeviceApp::resetValues() { }
+
+void DeviceApp::showUnknownState() { }
+
+SarvikDeviceConfiguration DeviceApp::configuration() const
+{
+    SarvikDeviceConfiguration config;
+    config.sensitivity = m_sensitivity;
+    config.ledMode = quint8(m_ledControl);
+    config.moduleDebugLevel = moduleDebugLevel();
+    prepareDebugRecording(config);
+    return config;
+}
+
+void DeviceApp::afterConfigure() { }
+
+void DeviceApp::onConfigured(const SarvikDeviceConfiguration&, float, float) { }
+
+bool DeviceApp::asksForTheZone() const
+{
+    return true;
+}
+
+bool DeviceApp::watchesTheModule() const
+{
+    return true;
+}
+
+bool DeviceApp::reportsIntentionalReset() const
+{
+    return false;
 }
 
 void DeviceApp::saveSettings() { }
@@ -134,91 +217,25 @@ void DeviceApp::loadSettings() { }
 
 // ---- Properties -----------------------------------------------------------------
 
-void DeviceApp::setDetectionZoneStart(double start)
-{
-    if (assign(m_detectionZoneStart, start))
-        emit detectionZoneStartChanged(start);
-}
-
-void DeviceApp::setDetectionZoneEnd(double end)
-{
-    if (assign(m_detectionZoneEnd, end))
-        emit detectionZoneEndChanged(end);
-}
-
-void DeviceApp::setSensitivity(uint sensitivity)
-{
-    if (assign(m_sensitivity, quint32(sensitivity)))
-        emit sensitivityChanged(sensitivity);
-}
-
-void DeviceApp::setLedControl(uint value)
-{
-    if (assign(m_ledControl, quint32(value)))
-        emit ledControlChanged(value);
-}
-
-void DeviceApp::setFrequencyBand(FrequencyBand band)
-{
-    if (assign(m_frequencyBand, quint8(band)))
-        emit frequencyBandChanged();
-}
-
-void DeviceApp::setLogDescription(const QString& description)
-{
-    if (assign(m_logDescription, description))
-        emit logDescriptionChanged(description);
-}
-
 QString DeviceApp::logPath() const
 {
     return m_logPath.isEmpty() ? ApplicationProperties::defaultLogPath() : m_logPath;
 }
 
-void DeviceApp::setLogPath(const QString& path)
-{
-    if (assign(m_logPath, path))
-        emit logPathChanged(path);
-}
-
-void DeviceApp::setLogSplitSize(uint size)
-{
-    if (assign(m_logSplitSize, quint32(size)))
-        emit logSplitSizeChanged(size);
-}
-
 void DeviceApp::setLogSplitUnit(int unit)
 {
-    if (unit == m_logSplitUnit)
-        return;
+    // The unit held is always a valid one: an invalid unit is no change.
     if (unit < Minutes || unit > MegaByte) {
         qWarning() << Q_FUNC_INFO << "WARNING: Invalid log split unit:" << unit;
         return;
     }
-    m_logSplitUnit = unit;
-    emit logSplitUnitChanged();
-}
-
-void DeviceApp::setExtendedBreathingTelegramEnabled(bool enabled)
-{
-    if (assign(m_extendedBreathingTelegramEnabled, enabled))
-        emit extendedBreathingTelegramEnabledChanged();
-}
-
-void DeviceApp::setFrameCounter(quint32 frameCounter)
-{
-    if (assign(m_frameCounter, frameCounter))
-        emit frameCounterChanged();
+    assign(m_logSplitUnit, qint32(unit), &DeviceApp::logSplitUnitChanged);
 }
 
 void DeviceApp::setBasebandOutputEnabled(bool enabled)
 {
-    if (enabled == m_basebandOutputEnabled)
-        return;
-    m_basebandOutputEnabled = enabled;
-    if (enabled)
-        setBasebandAmplitudePhaseOutputEnabled(false);
-    emit basebandOutputEnabledChanged();
+    assignExclusive(m_basebandOutputEnabled, enabled, &DeviceApp::basebandOutputEnabledChanged,
+        &DeviceApp::setBasebandAmplitudePhaseOutputEnabled);
 }
 
 bool DeviceApp::basebandOutputEnabled() const
@@ -228,12 +245,8 @@ bool DeviceApp::basebandOutputEnabled() const
 
 void DeviceApp::setBasebandAmplitudePhaseOutputEnabled(bool enabled)
 {
-    if (enabled == m_basebandAmplitudePhaseOutputEnabled)
-        return;
-    m_basebandAmplitudePhaseOutputEnabled = enabled;
-    if (enabled)
-        setBasebandOutputEnabled(false);
-    emit basebandAmplitudePhaseOutputEnabledChanged();
+    assignExclusive(m_basebandAmplitudePhaseOutputEnabled, enabled,
+        &DeviceApp::basebandAmplitudePhaseOutputEnabledChanged, &DeviceApp::setBasebandOutputEnabled);
 }
 
 bool DeviceApp::basebandAmplitudePhaseOutputEnabled() const
@@ -334,7 +347,7 @@ QStringList DeviceApp::textLogHeaderLines(const QStringList& extraLines) const
         QStringLiteral("# Log description: ") + m_logDescription,
         QStringLiteral("# Device: ") + m_device->deviceName() + QStringLiteral(", ") + m_device->deviceInfo(),
         QStringLiteral("# FW Version: ") + m_device->deviceFWVersion(),
-        QStringLiteral("# SW Version: ") + QLatin1String(softwareVersion),
+        QStringLiteral("# SW Version: ") + QCoreApplication::applicationVersion(),
         QStringLiteral("# Time: ")
             + QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat),
         QStringLiteral("#"),
@@ -364,26 +377,38 @@ Bytes DeviceApp::textLogHeaderBytes(const QByteArray& header)
     return Bytes(header.constBegin(), header.constEnd());
 }
 
+QString DeviceApp::flagText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 // ---- Configure ------------------------------------------------------------------
 
-DeviceApp::Configured DeviceApp::configureDevice(const SarvikDeviceConfiguration& config)
+DeviceApp::Configured DeviceApp::configureDevice(const SarvikDeviceConfiguration& config, bool askForTheZone)
 {
+    // What the module reports back; nothing reported: what was sent.
+    Configured configured { ConfigureOutcome::Refused, config.zoneStart, config.zoneEnd };
     if (m_configuring) {
         qWarning().noquote() << "WARNING:" << appName() << "is configuring the module already";
-        return { ConfigureOutcome::Refused, std::nullopt };
+        return configured;
     }
     const QPointer<DeviceApp> alive(this);
     m_configuring = true;
     const ConfigureResult result = m_device->configure(config);
     if (!alive)
-        return { ConfigureOutcome::Gone, std::nullopt };
+        return { ConfigureOutcome::Gone, 0.0f, 0.0f };
     m_configuring = false;
     if (m_deleteAfterConfigure) {
         // Posted from the caller's level: it runs once the caller returned.
         m_deleteAfterConfigure = false;
         deleteLater();
     }
-    return { result.success ? ConfigureOutcome::Succeeded : ConfigureOutcome::Failed, result.reportedZone };
+    if (askForTheZone && result.reportedZone) {
+        configured.zoneStart = result.reportedZone->start;
+        configured.zoneEnd = result.reportedZone->end;
+    }
+    configured.outcome = result.success ? ConfigureOutcome::Succeeded : ConfigureOutcome::Failed;
+    return configured;
 }
 
 bool DeviceApp::event(QEvent* event)

@@ -82,8 +82,6 @@ public:
 
     // The interval of the device-alive timer the applications create.
     static constexpr int deviceAliveInterval = 4000;
-    // The program's version, as the "About" text and the log header give it.
-    static const char* const softwareVersion;
     // The worker's error text of a configure that failed because the module
     // was told to run: the module resets itself then, on purpose.
     static const char* const intentionalResetError;
@@ -119,8 +117,9 @@ public:
     virtual double detectionZoneMinLength() const;
     virtual double detectionZoneMaxLength() const;
     virtual double detectionZoneIncrement() const;
-    // The "About" text: the module, its firmware, the program's version and,
-    // once the sleep-analysis plug-in it was given is loaded, the plug-in's.
+    // The "About" text: the module, its firmware, the program's version (the
+    // application's, as main sets it) and, once the sleep-analysis plug-in
+    // it was given is loaded, the plug-in's.
     virtual QString swInfo() const;
     // Switching one baseband output on switches the other off first: its
     // change signal fires before the caller's.
@@ -130,31 +129,56 @@ public:
     virtual bool basebandAmplitudePhaseOutputEnabled() const;
 
     double detectionZoneStart() const { return m_detectionZoneStart; }
-    void setDetectionZoneStart(double start);
+    void setDetectionZoneStart(double start)
+    {
+        assign(m_detectionZoneStart, start, &DeviceApp::detectionZoneStartChanged);
+    }
     double detectionZoneEnd() const { return m_detectionZoneEnd; }
-    void setDetectionZoneEnd(double end);
+    void setDetectionZoneEnd(double end)
+    {
+        assign(m_detectionZoneEnd, end, &DeviceApp::detectionZoneEndChanged);
+    }
     uint sensitivity() const { return m_sensitivity; }
-    void setSensitivity(uint sensitivity);
+    void setSensitivity(uint sensitivity)
+    {
+        assign(m_sensitivity, quint32(sensitivity), &DeviceApp::sensitivityChanged);
+    }
     uint ledControl() const { return m_ledControl; }
-    void setLedControl(uint value);
+    void setLedControl(uint value) { assign(m_ledControl, quint32(value), &DeviceApp::ledControlChanged); }
     FrequencyBand frequencyBand() const { return FrequencyBand(m_frequencyBand); }
-    void setFrequencyBand(FrequencyBand band);
+    void setFrequencyBand(FrequencyBand band)
+    {
+        assign(m_frequencyBand, quint8(band), &DeviceApp::frequencyBandChanged);
+    }
     QString logDescription() const { return m_logDescription; }
-    void setLogDescription(const QString& description);
+    void setLogDescription(const QString& description)
+    {
+        assign(m_logDescription, description, &DeviceApp::logDescriptionChanged);
+    }
     // The directory the user set, or the default log folder while none is set.
     QString logPath() const;
-    void setLogPath(const QString& path);
+    void setLogPath(const QString& path) { assign(m_logPath, path, &DeviceApp::logPathChanged); }
     uint logSplitSize() const { return m_logSplitSize; }
-    void setLogSplitSize(uint size);
+    void setLogSplitSize(uint size)
+    {
+        assign(m_logSplitSize, quint32(size), &DeviceApp::logSplitSizeChanged);
+    }
     int logSplitUnit() const { return m_logSplitUnit; }
     // A unit other than Minutes, KiloByte and MegaByte is refused with a
     // warning; nothing changes then.
     void setLogSplitUnit(int unit);
     bool extendedBreathingTelegramEnabled() const { return m_extendedBreathingTelegramEnabled; }
-    void setExtendedBreathingTelegramEnabled(bool enabled);
+    void setExtendedBreathingTelegramEnabled(bool enabled)
+    {
+        assign(
+            m_extendedBreathingTelegramEnabled, enabled, &DeviceApp::extendedBreathingTelegramEnabledChanged);
+    }
     bool recordingEnabled() const { return m_recordingEnabled; }
     uint frameCounter() const { return m_frameCounter; }
-    void setFrameCounter(quint32 frameCounter);
+    void setFrameCounter(quint32 frameCounter)
+    {
+        assign(m_frameCounter, frameCounter, &DeviceApp::frameCounterChanged);
+    }
     // The directory the running recording goes to; empty while none runs.
     QString recordingPath() const { return m_recordingPath; }
     // Whether the application's own data are recorded ("Logging/ApplicationOutput").
@@ -176,7 +200,30 @@ public:
     Q_INVOKABLE bool logPathContainsNonAscii();
 
 public slots:
-    // Configures the module for the application through its Device.
+    // Configures the module for the application through its Device, in the
+    // steps every application shares; what an application adds are the
+    // hooks under "The steps of execute" below:
+    //   1. refusesExecute: nothing changes, the result is InitializationFailed.
+    //   2. A running recording stops, and so does the device-alive timer.
+    //   3. Unless tryReconnect: resetValues, showUnknownState, initializing;
+    //      on a reconnection showUnknownState alone.
+    //   4. configuration() goes to the module (configureDevice), which is
+    //      asked for the zone it uses while asksForTheZone. When the
+    //      Device went meanwhile, and the application with it, execute
+    //      returns InitializationFailed at once and touches nothing.
+    //   5. Unless tryReconnect: initialized, with the result and the
+    //      worker's error text (none when the configure was refused).
+    //   6. afterConfigure. Then, when it succeeded, "... app executed
+    //      successfully.", onConfigured, and the timer starts while
+    //      watchesTheModule; when it failed, on a reconnection the timer
+    //      starts while watchesTheModule (the time-out keeps the connection
+    //      state current while the user tries again), then "ERROR: ... app
+    //      execute failed!".
+    //   7. The recording stopped in 2 goes on in a new session.
+    // The result is InitializationSucceeded, InitializationFailed, or
+    // InitializationIntentionalReset where reportsIntentionalReset. (A
+    // stand-in that configures nothing, as the tests' fakes are, replaces it
+    // whole.)
     virtual DeviceApp::InitializationResult execute(bool tryReconnect = false);
     virtual void saveSettings();
     virtual void loadSettings();
@@ -211,7 +258,38 @@ signals:
     void settingsNotSaved(QString message);
 
 protected:
-    // -- For the applications: the steps their execute and recordLog share.
+    // -- The steps of execute (see execute): the base's change nothing, ask
+    // for the zone, watch the module and report a failure as
+    // InitializationFailed.
+
+    // Whether execute must leave everything as it is (the module is being
+    // configured); an application that refuses says why.
+    virtual bool refusesExecute();
+    // Before a full execute: the Device closes the module connection and the
+    // live values are cleared.
+    virtual void resetValues();
+    // Before every configure: the application's state is not known.
+    virtual void showUnknownState();
+    // The configuration execute sends. The base's holds what every
+    // application sends alike: the sensitivity, the LED mode, the module's
+    // debug level and the debug recording (prepareDebugRecording).
+    virtual SarvikDeviceConfiguration configuration() const;
+    // Right after the configure returned, whatever came of it.
+    virtual void afterConfigure();
+    // What follows a successful configure: `sent` is the configuration, and
+    // zoneStart and zoneEnd the detection zone the module reports it uses
+    // (the zone sent while it reports none).
+    virtual void onConfigured(const SarvikDeviceConfiguration& sent, float zoneStart, float zoneEnd);
+    // Whether the configure asks the module for the zone it uses.
+    virtual bool asksForTheZone() const;
+    // Whether the device-alive timer watches the module after a configure.
+    virtual bool watchesTheModule() const;
+    // Whether a configure that failed with intentionalResetError reports
+    // InitializationIntentionalReset: the module resets itself then, on
+    // purpose.
+    virtual bool reportsIntentionalReset() const;
+
+    // -- For the applications: the steps their hooks and recordLog share.
 
     // Makes the device-alive timer: a child QTimer of deviceAliveInterval,
     // not started, whose time-out calls onTimeout.
@@ -243,16 +321,19 @@ protected:
         // application: the caller returns at once and touches nothing.
         Gone,
     };
+    // What a configure came to, and the detection zone the module reports it
+    // uses after it (the zone sent while it reports none, or when it was not
+    // asked).
     struct Configured {
-        ConfigureOutcome outcome = ConfigureOutcome::Failed;
-        // The zone the module reported (see Device::configure).
-        std::optional<ConfigureResult::Zone> reportedZone;
+        ConfigureOutcome outcome;
+        float zoneStart;
+        float zoneEnd;
     };
     // Sends the configuration through the Device and waits for the worker.
     // One at a time: a second call while one waits is refused at once. A
     // deleteLater on this application while it waits takes effect only once
     // the caller has returned to the event loop.
-    Configured configureDevice(const SarvikDeviceConfiguration& config);
+    Configured configureDevice(const SarvikDeviceConfiguration& config, bool askForTheZone = true);
     // Whether configureDevice waits for the worker now.
     bool isConfiguring() const { return m_configuring; }
     // What execute reports for a configure: an intentional reset when the
@@ -276,6 +357,8 @@ protected:
     // The header as the recorder stores it: Latin-1, each line ended by "\n".
     QByteArray textLogHeader(const QStringList& extraLines = QStringList()) const;
     static Bytes textLogHeaderBytes(const QByteArray& header);
+    // "true" or "false", as the recording's debug lines name the data types.
+    static QString flagText(bool value);
 
     // Stores the value and reports whether it changed.
     template <typename T> static bool assign(T& member, const T& value)
@@ -284,6 +367,31 @@ protected:
             return false;
         member = value;
         return true;
+    }
+    // A property's setter: stores the value and, when it changed, emits the
+    // property's change signal, with the new value when the signal takes it.
+    template <typename T, typename App> void assign(T& member, const T& value, void (App::*changed)())
+    {
+        if (assign(member, value))
+            (static_cast<App*>(this)->*changed)();
+    }
+    template <typename T, typename App, typename Arg>
+    void assign(T& member, const T& value, void (App::*changed)(Arg))
+    {
+        if (assign(member, value))
+            (static_cast<App*>(this)->*changed)(value);
+    }
+    // The setter of one of two switches that exclude each other: switching it
+    // on switches the other off first (through setOther), so that the two
+    // are never on together and the other's change signal fires first.
+    template <typename App>
+    void assignExclusive(bool& member, bool value, void (App::*changed)(), void (App::*setOther)(bool))
+    {
+        if (member == value)
+            return;
+        if (value)
+            (static_cast<App*>(this)->*setOther)(false);
+        assign(member, value, changed);
     }
 
     bool event(QEvent* event) override;

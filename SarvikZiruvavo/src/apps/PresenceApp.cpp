@@ -2,18 +2,18 @@
 
 #include "apps/ZoneGrid.hpp"
 #include "core/ApplicationProperties.hpp"
+#include "core/PayloadReader.hpp"
 #include "core/SettingsValues.hpp"
 #include "device/Device.hpp"
 
+#include <linkwell/DataType.hpp>
+
 #include <QDateTime>
 #include <QDebug>
-#include <QPointer>
 #include <QSettings>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -26,40 +26,6 @@ constexpr int smallestSplitValue = 2;
 constexpr int largestSplitValue = 200;
 constexpr qint64 shortestHistory = 30000;
 constexpr qint64 longestHistory = 600000;
-
-constexpr quint32 basebandApType = 0x1;
-constexpr quint32 basebandIqType = 0x2;
-constexpr quint32 sleepType = 0x4;
-constexpr quint32 respirationType = 0x8;
-constexpr quint32 pulseDopplerFloatType = 0x40;
-constexpr quint32 pulseDopplerByteType = 0x80;
-constexpr quint32 presenceSingleType = 0x1000;
-constexpr quint32 presenceMovingListType = 0x2000;
-constexpr quint32 respirationDetectionListType = 0x4000;
-constexpr quint32 respirationMovingListType = 0x8000;
-constexpr quint32 vitalSignsType = 0x10000;
-constexpr quint32 normalizedMovingListType = 0x40000;
-
-// Little-endian fields of a payload; what lies past its end reads as 0.
-quint32 u32At(const QByteArray& data, qint64 offset)
-{
-    if (offset < 0 || offset + 4 > data.size())
-        return 0;
-    return qFromLittleEndian<quint32>(data.constData() + offset);
-}
-
-float floatAt(const QByteArray& data, qint64 offset)
-{
-    const quint32 bits = u32At(data, offset);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-QString flagText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 } // namespace
 
@@ -151,119 +117,35 @@ bool PresenceApp::isRespirationFamily() const
 
 // ---- Properties -----------------------------------------------------------------
 
-void PresenceApp::setMovementSlowFastHistory(uint milliseconds)
-{
-    if (assign(m_movementSlowFastHistory, quint32(milliseconds)))
-        emit movementSlowFastHistoryChanged(milliseconds);
-}
-
-void PresenceApp::setNormalizedMovementSlowFastHistory(uint milliseconds)
-{
-    if (assign(m_normalizedMovementSlowFastHistory, quint32(milliseconds)))
-        emit normalizedMovementSlowFastHistoryChanged(milliseconds);
-}
-
-void PresenceApp::setIoPinControlEnabled(bool enabled)
-{
-    if (assign(m_ioPinControlEnabled, enabled))
-        emit ioPinControlEnabledChanged();
-}
-
 void PresenceApp::setUseStoredNoiseMap(bool enabled)
 {
-    if (m_device->supportsStoredNoiseMap() && assign(m_useStoredNoiseMap, enabled))
-        emit useStoredNoiseMapChanged();
+    if (m_device->supportsStoredNoiseMap())
+        assign(m_useStoredNoiseMap, enabled, &PresenceApp::useStoredNoiseMapChanged);
 }
 
 void PresenceApp::setUseDefaultNoiseMap(bool enabled)
 {
-    if (m_device->supportsDefaultNoiseMap() && assign(m_useDefaultNoiseMap, enabled))
-        emit useDefaultNoiseMapChanged();
-}
-
-void PresenceApp::setLogPresenceSingleEnabled(bool enabled)
-{
-    if (assign(m_logPresenceSingleEnabled, enabled))
-        emit logPresenceSingleEnabledChanged();
-}
-
-void PresenceApp::setLogPresenceMovingListEnabled(bool enabled)
-{
-    if (assign(m_logPresenceMovingListEnabled, enabled))
-        emit logPresenceMovingListEnabledChanged();
-}
-
-void PresenceApp::setLogRespirationMovingListEnabled(bool enabled)
-{
-    if (assign(m_logRespirationMovingListEnabled, enabled))
-        emit logRespirationMovingListEnabledChanged();
-}
-
-void PresenceApp::setLogRespirationNormalizedMovingListEnabled(bool enabled)
-{
-    if (assign(m_logRespirationNormalizedMovingListEnabled, enabled))
-        emit logRespirationNormalizedMovingListEnabledChanged();
-}
-
-void PresenceApp::setLogRespirationDetectionListEnabled(bool enabled)
-{
-    if (assign(m_logRespirationDetectionListEnabled, enabled))
-        emit logRespirationDetectionListEnabledChanged();
-}
-
-void PresenceApp::setLogBreathingPattern(bool enabled)
-{
-    if (assign(m_logBreathingPattern, enabled))
-        emit logBreathingPatternEnabledChanged();
-}
-
-void PresenceApp::setLogPulseDopplerFloatEnabled(bool enabled)
-{
-    if (enabled == m_logPulseDopplerFloatEnabled)
-        return;
-    if (enabled)
-        setLogPulseDopplerByteEnabled(false);
-    m_logPulseDopplerFloatEnabled = enabled;
-    emit logPulseDopplerFloatEnabledChanged();
-}
-
-void PresenceApp::setLogPulseDopplerByteEnabled(bool enabled)
-{
-    if (enabled == m_logPulseDopplerByteEnabled)
-        return;
-    if (enabled)
-        setLogPulseDopplerFloatEnabled(false);
-    m_logPulseDopplerByteEnabled = enabled;
-    emit logPulseDopplerByteEnabledChanged();
-}
-
-void PresenceApp::setLogVitalSignsEnabled(bool enabled)
-{
-    if (assign(m_logVitalSignsEnabled, enabled))
-        emit logVitalSignsEnabledChanged();
+    if (m_device->supportsDefaultNoiseMap())
+        assign(m_useDefaultNoiseMap, enabled, &PresenceApp::useDefaultNoiseMapChanged);
 }
 
 void PresenceApp::setInitProgressValue(uint percent)
 {
-    if (percent <= 100 && assign(m_initProgressValue, quint32(percent)))
-        emit initProgressValueChanged();
+    if (percent <= 100)
+        assign(m_initProgressValue, quint32(percent), &PresenceApp::initProgressValueChanged);
 }
 
 void PresenceApp::setMovementSlowFast(double slow, double fast)
 {
-    if (assign(m_movementSlow, slow))
-        emit movementSlowChanged();
-    if (assign(m_movementFast, fast))
-        emit movementFastChanged();
+    assign(m_movementSlow, slow, &PresenceApp::movementSlowChanged);
+    assign(m_movementFast, fast, &PresenceApp::movementFastChanged);
     emit movementSlowFastChanged(slow, fast);
 }
 
 void PresenceApp::setNormalizedMovementSlowFast(double slow, double fast)
 {
-    if (assign(m_normalizedMovementSlow, slow))
-        emit normalizedMovementSlowChanged();
-    if (assign(m_normalizedMovementFast, fast))
-        emit normalizedMovementFastChanged();
+    assign(m_normalizedMovementSlow, slow, &PresenceApp::normalizedMovementSlowChanged);
+    assign(m_normalizedMovementFast, fast, &PresenceApp::normalizedMovementFastChanged);
     emit normalizedMovementSlowFastChanged(slow, fast);
 }
 
@@ -310,9 +192,10 @@ void PresenceApp::onAppData(uint contentId, QByteArray data)
 
 void PresenceApp::decodePresenceSingle(const QByteArray& data)
 {
+    const PayloadReader payload(data);
     const qlonglong now = QDateTime::currentMSecsSinceEpoch();
-    setFrameCounter(u32At(data, 0));
-    const quint32 newState = u32At(data, 4);
+    setFrameCounter(payload.u32At(0));
+    const quint32 newState = payload.u32At(4);
     const bool stateChangedNow = newState != m_state;
     if (stateChangedNow) {
         // The charts close the previous state's stretch at this moment.
@@ -322,36 +205,36 @@ void PresenceApp::decodePresenceSingle(const QByteArray& data)
         emit stateChanged();
     }
     if (m_state == PresenceState)
-        m_objectDistance = floatAt(data, 8);
+        m_objectDistance = payload.f32At(8);
     emit objectDistanceChanged(m_objectDistance, now);
     if (stateChangedNow)
         emit movementSlowFastChanged(m_movementSlow, m_movementFast);
-    if (assign(m_signalQuality, u32At(data, 13)))
+    if (assign(m_signalQuality, payload.u32At(13)))
         emit signalQualityChanged();
 }
 
 void PresenceApp::decodePresenceMovingList(const QByteArray& data)
 {
-    const qint64 count = u32At(data, 8);
+    const PayloadReader payload(data);
+    const qint64 count = payload.u32At(8);
     if (count == 0)
         return;
     // The count comes from the module: no more items than the payload can
     // hold are read (or reserved); past its end the items read as 0.
-    const qint64 floatsHeld = std::max<qint64>(0, (data.size() - 16) / 4);
-    const qint64 items = std::min(count, std::max<qint64>(1, floatsHeld));
+    const qint64 items = std::min(count, std::max<qint64>(1, payload.wordsFrom(16)));
     const qint64 slowOffset = 16;
     const qint64 fastOffset = 16 + 4 * count;
     QVector<qreal> slowList;
     QVector<qreal> fastList;
     slowList.reserve(int(items - 1));
     fastList.reserve(int(items - 1));
-    const double firstSlow = floatAt(data, slowOffset);
+    const double firstSlow = payload.f32At(slowOffset);
     for (qint64 i = 1; i < items; ++i)
-        slowList.append(floatAt(data, slowOffset + 4 * i));
-    const double firstFast = floatAt(data, fastOffset);
+        slowList.append(payload.f32At(slowOffset + 4 * i));
+    const double firstFast = payload.f32At(fastOffset);
     for (qint64 i = 1; i < items; ++i)
-        fastList.append(floatAt(data, fastOffset + 4 * i));
-    setFrameCounter(u32At(data, 0));
+        fastList.append(payload.f32At(fastOffset + 4 * i));
+    setFrameCounter(payload.u32At(0));
     setMovementSlowFast(firstSlow, firstFast);
     emit movementSlowFastListChanged(slowList, fastList);
 }
@@ -379,8 +262,30 @@ double PresenceApp::readZoneValue(const QSettings& settings, const char* key, do
 void PresenceApp::readFlag(
     const QSettings& settings, const QString& key, bool& member, void (PresenceApp::*changed)())
 {
-    if (assign(member, SettingsValues::flag(settings.value(key), member)))
-        (this->*changed)();
+    assign(member, SettingsValues::flag(settings.value(key), member), changed);
+}
+
+void PresenceApp::readRecordingFlags(const QSettings& settings, bool withNormalizedList)
+{
+    if (!isRespirationFamily()) {
+        readFlag(settings, QStringLiteral("Logging/PresenceSingle"), m_logPresenceSingleEnabled,
+            &PresenceApp::logPresenceSingleEnabledChanged);
+        readFlag(settings, QStringLiteral("Logging/PresenceMovingList"), m_logPresenceMovingListEnabled,
+            &PresenceApp::logPresenceMovingListEnabledChanged);
+        return;
+    }
+    readFlag(settings, settingsKey("/LogRespirationDetectionList"), m_logRespirationDetectionListEnabled,
+        &PresenceApp::logRespirationDetectionListEnabledChanged);
+    readFlag(settings, settingsKey("/LogRespirationMovingList"), m_logRespirationMovingListEnabled,
+        &PresenceApp::logRespirationMovingListEnabledChanged);
+    if (withNormalizedList)
+        readFlag(settings, settingsKey("/LogRespirationNormalizedMovingList"),
+            m_logRespirationNormalizedMovingListEnabled,
+            &PresenceApp::logRespirationNormalizedMovingListEnabledChanged);
+    readFlag(settings, settingsKey("/LogBreathingPattern"), m_logBreathingPattern,
+        &PresenceApp::logBreathingPatternEnabledChanged);
+    readFlag(settings, settingsKey("/LogVitalSigns"), m_logVitalSignsEnabled,
+        &PresenceApp::logVitalSignsEnabledChanged);
 }
 
 void PresenceApp::initialize()
@@ -394,21 +299,7 @@ void PresenceApp::initialize()
         readZoneValue(settings, "/DetectionZoneEnd", detectionZoneMin() + detectionZoneMaxLength()));
     setBasebandOutputEnabled(
         SettingsValues::flag(settings.value(QStringLiteral("Logging/BasebandOutput")), false));
-    if (isRespirationFamily()) {
-        readFlag(settings, settingsKey("/LogRespirationDetectionList"), m_logRespirationDetectionListEnabled,
-            &PresenceApp::logRespirationDetectionListEnabledChanged);
-        readFlag(settings, settingsKey("/LogRespirationMovingList"), m_logRespirationMovingListEnabled,
-            &PresenceApp::logRespirationMovingListEnabledChanged);
-        readFlag(settings, settingsKey("/LogBreathingPattern"), m_logBreathingPattern,
-            &PresenceApp::logBreathingPatternEnabledChanged);
-        readFlag(settings, settingsKey("/LogVitalSigns"), m_logVitalSignsEnabled,
-            &PresenceApp::logVitalSignsEnabledChanged);
-    } else {
-        readFlag(settings, QStringLiteral("Logging/PresenceSingle"), m_logPresenceSingleEnabled,
-            &PresenceApp::logPresenceSingleEnabledChanged);
-        readFlag(settings, QStringLiteral("Logging/PresenceMovingList"), m_logPresenceMovingListEnabled,
-            &PresenceApp::logPresenceMovingListEnabledChanged);
-    }
+    readRecordingFlags(settings, false);
     setBasebandAmplitudePhaseOutputEnabled(
         SettingsValues::flag(settings.value(QStringLiteral("Logging/BasebandAPOutput")), true));
     setLogPulseDopplerFloatEnabled(SettingsValues::flag(
@@ -460,24 +351,7 @@ void PresenceApp::loadSettings()
         SettingsValues::flag(settings.value(settingsKey("/UseDefaultNoiseMap")), m_useDefaultNoiseMap));
     setIoPinControlEnabled(
         SettingsValues::flag(settings.value(settingsKey("/IoPinControlEnabled")), m_ioPinControlEnabled));
-    if (isRespirationFamily()) {
-        readFlag(settings, settingsKey("/LogRespirationDetectionList"), m_logRespirationDetectionListEnabled,
-            &PresenceApp::logRespirationDetectionListEnabledChanged);
-        readFlag(settings, settingsKey("/LogRespirationMovingList"), m_logRespirationMovingListEnabled,
-            &PresenceApp::logRespirationMovingListEnabledChanged);
-        readFlag(settings, settingsKey("/LogRespirationNormalizedMovingList"),
-            m_logRespirationNormalizedMovingListEnabled,
-            &PresenceApp::logRespirationNormalizedMovingListEnabledChanged);
-        readFlag(settings, settingsKey("/LogBreathingPattern"), m_logBreathingPattern,
-            &PresenceApp::logBreathingPatternEnabledChanged);
-        readFlag(settings, settingsKey("/LogVitalSigns"), m_logVitalSignsEnabled,
-            &PresenceApp::logVitalSignsEnabledChanged);
-    } else {
-        readFlag(settings, QStringLiteral("Logging/PresenceSingle"), m_logPresenceSingleEnabled,
-            &PresenceApp::logPresenceSingleEnabledChanged);
-        readFlag(settings, QStringLiteral("Logging/PresenceMovingList"), m_logPresenceMovingListEnabled,
-            &PresenceApp::logPresenceMovingListEnabledChanged);
-    }
+    readRecordingFlags(settings, true);
 }
 
 void PresenceApp::saveSettings()
@@ -517,23 +391,17 @@ void PresenceApp::saveSettings()
 
 quint32 PresenceApp::outputDataTypes() const
 {
-    quint32 types = 0;
-    if (basebandOutputEnabled())
-        types |= basebandIqType;
-    else if (basebandAmplitudePhaseOutputEnabled())
-        types |= basebandApType;
-    if (m_logPulseDopplerFloatEnabled)
-        types |= pulseDopplerFloatType;
-    else if (m_logPulseDopplerByteEnabled)
-        types |= pulseDopplerByteType;
+    // The baseband and pulse-Doppler output chosen (one of each pair at
+    // most), as a recording takes them.
+    quint32 types = headerlessRecordingTypes();
     if (m_logPresenceSingleEnabled)
-        types |= presenceSingleType;
+        types |= Sarvik::PresenceSingleDataType;
     if (m_logPresenceMovingListEnabled)
-        types |= presenceMovingListType;
+        types |= Sarvik::PresenceMovingListDataType;
     if (m_logRespirationNormalizedMovingListEnabled)
-        types |= normalizedMovingListType;
+        types |= Sarvik::RespirationNormalizedMovementListDataType;
     if (m_logVitalSignsEnabled)
-        types |= vitalSignsType;
+        types |= Sarvik::VitalSignsDataType;
     return types;
 }
 
@@ -544,92 +412,69 @@ quint32 PresenceApp::noiseMapControl() const
     return m_useDefaultNoiseMap ? 6 : 7;
 }
 
-DeviceApp::InitializationResult PresenceApp::execute(bool tryReconnect)
+bool PresenceApp::refusesExecute()
 {
     // Another execute waits for its configure: this one changes nothing.
-    if (isConfiguring()) {
-        qWarning().noquote() << "WARNING:" << appName() << "is configuring the module already";
-        return InitializationFailed;
-    }
-    const bool wasRecording = m_recordingEnabled;
-    if (wasRecording)
-        recordLog(false);
-    m_deviceTimer->stop();
-    if (!tryReconnect) {
-        resetValues();
-        setState(UnknownState);
-        emit initializing();
-    } else {
-        setState(UnknownState);
-    }
+    if (!isConfiguring())
+        return false;
+    qWarning().noquote() << "WARNING:" << appName() << "is configuring the module already";
+    return true;
+}
 
-    SarvikDeviceConfiguration config;
-    float zoneStart = 0.0f;
-    float zoneEnd = 0.0f;
+void PresenceApp::showUnknownState()
+{
+    setState(UnknownState);
+}
+
+SarvikDeviceConfiguration PresenceApp::configuration() const
+{
+    SarvikDeviceConfiguration config = DeviceApp::configuration();
     config.outputDataTypes = outputDataTypes();
     config.zoneStart = std::max(float(detectionZoneMin()), float(m_detectionZoneStart));
     config.zoneEnd
         = std::min(float(detectionZoneMax()), float(m_detectionZoneEnd - detectionZoneIncrement() * 0.5));
     if (config.zoneEnd - config.zoneStart < detectionZoneMinLength())
         config.zoneEnd = float(config.zoneStart + detectionZoneMinLength());
-    // What the module reports back; nothing reported: what was sent.
-    zoneStart = config.zoneStart;
-    zoneEnd = config.zoneEnd;
     config.profileKind = profileKind();
-    config.sensitivity = m_sensitivity;
-    config.ledMode = quint8(m_ledControl);
-    config.moduleDebugLevel = moduleDebugLevel();
     config.frequencyBand = m_frequencyBand;
     config.noiseMapControl = noiseMapControl();
     config.ioPinFeature = m_ioPinControlEnabled ? 1 : 0;
-    prepareDebugRecording(config);
+    return config;
+}
 
-    const Configured configured = configureDevice(config);
-    const ConfigureOutcome outcome = configured.outcome;
-    if (configured.reportedZone) {
-        zoneStart = configured.reportedZone->start;
-        zoneEnd = configured.reportedZone->end;
+void PresenceApp::onConfigured(const SarvikDeviceConfiguration&, float zoneStart, float zoneEnd)
+{
+    if (m_device->isPlaybackDevice()) {
+        // The span the recording covers, for its charts. It is no choice of
+        // the user's for the module, whose stored zone (under the same keys)
+        // it must not replace.
+        setDetectionZoneStart(zoneStart);
+        setDetectionZoneEnd(zoneEnd);
+        return;
     }
-    if (outcome == ConfigureOutcome::Gone)
-        return InitializationFailed;
-    const bool ok = outcome == ConfigureOutcome::Succeeded;
-    const QString error = outcome == ConfigureOutcome::Refused ? QString() : m_device->errorString();
-    const InitializationResult result = resultOf(ok, error);
-    if (!tryReconnect)
-        emit initialized(result, error);
+    // The zone the module uses, as the settings page offers it: a module
+    // that took the end as sent reports it half an increment below the
+    // user's choice, which must not become the next one.
+    const ZoneGrid::Zone zone
+        = ZoneGrid::of(*this).zone(zoneStart, zoneEnd, m_detectionZoneStart, m_detectionZoneEnd);
+    setDetectionZoneStart(zone.start);
+    setDetectionZoneEnd(zone.end);
+    QSettings settings(m_device->settingsFileName(), QSettings::IniFormat);
+    settings.setValue(settingsKey("/DetectionZoneStart"), m_detectionZoneStart);
+    settings.setValue(settingsKey("/DetectionZoneEnd"), m_detectionZoneEnd);
+    syncSettings(settings);
+}
 
-    if (ok) {
-        reportExecuted(true);
-        if (m_device->isPlaybackDevice()) {
-            // The span the recording covers, for its charts. It is no choice
-            // of the user's for the module, whose stored zone (under the
-            // same keys) it must not replace.
-            setDetectionZoneStart(zoneStart);
-            setDetectionZoneEnd(zoneEnd);
-        } else {
-            // The zone the module uses, as the settings page offers it: a
-            // module that took the end as sent reports it half an increment
-            // below the user's choice, which must not become the next one.
-            const ZoneGrid::Zone zone
-                = ZoneGrid::of(*this).zone(zoneStart, zoneEnd, m_detectionZoneStart, m_detectionZoneEnd);
-            setDetectionZoneStart(zone.start);
-            setDetectionZoneEnd(zone.end);
-            QSettings settings(m_device->settingsFileName(), QSettings::IniFormat);
-            settings.setValue(settingsKey("/DetectionZoneStart"), m_detectionZoneStart);
-            settings.setValue(settingsKey("/DetectionZoneEnd"), m_detectionZoneEnd);
-            syncSettings(settings);
-            m_deviceTimer->start();
-        }
-    } else {
-        // The time-out keeps the connection state current while the user
-        // tries again.
-        if (tryReconnect && !m_device->isPlaybackDevice())
-            m_deviceTimer->start();
-        reportExecuted(false);
-    }
-    if (wasRecording)
-        resumeRecording();
-    return result;
+bool PresenceApp::watchesTheModule() const
+{
+    // A recording played back pauses and ends at the user's word: its
+    // silence is no lost module.
+    return !m_device->isPlaybackDevice();
+}
+
+bool PresenceApp::reportsIntentionalReset() const
+{
+    return true;
 }
 
 // ---- Recording ------------------------------------------------------------------
@@ -638,13 +483,13 @@ quint32 PresenceApp::headerlessRecordingTypes() const
 {
     quint32 types = 0;
     if (basebandAmplitudePhaseOutputEnabled())
-        types |= basebandApType;
+        types |= Sarvik::BasebandApDataType;
     else if (basebandOutputEnabled())
-        types |= basebandIqType;
+        types |= Sarvik::BasebandIqDataType;
     if (m_logPulseDopplerFloatEnabled)
-        types |= pulseDopplerFloatType;
+        types |= Sarvik::PulseDopplerFloatDataType;
     else if (m_logPulseDopplerByteEnabled)
-        types |= pulseDopplerByteType;
+        types |= Sarvik::PulseDopplerByteDataType;
     return types;
 }
 
@@ -652,21 +497,21 @@ quint32 PresenceApp::headerRecordingTypes() const
 {
     quint32 types = 0;
     if (m_logPresenceSingleEnabled)
-        types |= presenceSingleType;
+        types |= Sarvik::PresenceSingleDataType;
     if (m_logPresenceMovingListEnabled)
-        types |= presenceMovingListType;
+        types |= Sarvik::PresenceMovingListDataType;
     if (m_logRespirationMovingListEnabled)
-        types |= respirationMovingListType;
+        types |= Sarvik::RespirationMovingListDataType;
     if (m_logRespirationNormalizedMovingListEnabled)
-        types |= normalizedMovingListType;
+        types |= Sarvik::RespirationNormalizedMovementListDataType;
     if (m_logRespirationDetectionListEnabled)
-        types |= respirationDetectionListType;
+        types |= Sarvik::RespirationDetectionListDataType;
     if (m_logBreathingPattern)
-        types |= respirationType;
+        types |= Sarvik::RespirationDataType;
     if (isRespirationFamily())
-        types |= sleepType;
+        types |= Sarvik::SleepDataType;
     if (m_logVitalSignsEnabled)
-        types |= vitalSignsType;
+        types |= Sarvik::VitalSignsDataType;
     return types;
 }
 
@@ -710,15 +555,17 @@ void PresenceApp::recordLog(bool enabled)
     qDebug().noquote() << "Recording session id:" << QString::fromStdString(options.get_session_id());
 
     const quint32 headerless = headerlessRecordingTypes();
-    for (const quint32 type : { basebandApType, basebandIqType, pulseDopplerFloatType, pulseDopplerByteType })
+    for (const quint32 type : { Sarvik::BasebandApDataType, Sarvik::BasebandIqDataType,
+             Sarvik::PulseDopplerFloatDataType, Sarvik::PulseDopplerByteDataType })
         if (headerless & type)
             m_device->startRecording(type, recordingPath(), options);
 
     options.set_user_header(textLogHeaderBytes(textLogHeader()));
     const quint32 withHeader = headerRecordingTypes();
-    for (const quint32 type :
-        { presenceSingleType, presenceMovingListType, respirationMovingListType, normalizedMovingListType,
-            respirationDetectionListType, respirationType, sleepType, vitalSignsType })
+    for (const quint32 type : { Sarvik::PresenceSingleDataType, Sarvik::PresenceMovingListDataType,
+             Sarvik::RespirationMovingListDataType, Sarvik::RespirationNormalizedMovementListDataType,
+             Sarvik::RespirationDetectionListDataType, Sarvik::RespirationDataType, Sarvik::SleepDataType,
+             Sarvik::VitalSignsDataType })
         if (withHeader & type)
             m_device->startRecording(type, recordingPath(), options);
 }

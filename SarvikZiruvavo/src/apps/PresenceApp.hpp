@@ -12,6 +12,8 @@
 
 #include "apps/DeviceApp.hpp"
 
+#include <linkwell/protocol_parser.h>
+
 #include <QVector>
 
 class QSettings;
@@ -71,8 +73,8 @@ public:
     Q_ENUMS(PresenceState)
 
     // Content ids of the module's presence packets.
-    static constexpr quint32 presenceSingleContentId = 0x723BFA1E;
-    static constexpr quint32 presenceMovingListContentId = 0x723BFA1F;
+    static constexpr quint32 presenceSingleContentId = LINKWELL_CONTENT_ID_PRESENCE_SINGLE;
+    static constexpr quint32 presenceMovingListContentId = LINKWELL_CONTENT_ID_PRESENCE_MOVINGLIST;
     // Every data type a presence-family application may record: what its
     // recordings stop.
     static constexpr quint32 recordedDataTypes = 0x5F0CF;
@@ -101,7 +103,7 @@ public:
     virtual quint32 profileKind() const;
     // Has the Device close the module connection (configure opens it again)
     // and clears the live values; the state becomes UnknownState.
-    virtual void resetValues();
+    void resetValues() override;
     // Stores the state (stateChanged when it changed), clears the
     // initialisation progress and re-emits the distance, signal quality and
     // movement values for the charts.
@@ -114,14 +116,25 @@ public:
     double movementSlow() const { return m_movementSlow; }
     double movementFast() const { return m_movementFast; }
     uint movementSlowFastHistory() const { return m_movementSlowFastHistory; }
-    void setMovementSlowFastHistory(uint milliseconds);
+    void setMovementSlowFastHistory(uint milliseconds)
+    {
+        assign(
+            m_movementSlowFastHistory, quint32(milliseconds), &PresenceApp::movementSlowFastHistoryChanged);
+    }
     double normalizedMovementSlow() const { return m_normalizedMovementSlow; }
     double normalizedMovementFast() const { return m_normalizedMovementFast; }
     uint normalizedMovementSlowFastHistory() const { return m_normalizedMovementSlowFastHistory; }
-    void setNormalizedMovementSlowFastHistory(uint milliseconds);
+    void setNormalizedMovementSlowFastHistory(uint milliseconds)
+    {
+        assign(m_normalizedMovementSlowFastHistory, quint32(milliseconds),
+            &PresenceApp::normalizedMovementSlowFastHistoryChanged);
+    }
     uint state() const { return m_state; }
     bool ioPinControlEnabled() const { return m_ioPinControlEnabled; }
-    void setIoPinControlEnabled(bool enabled);
+    void setIoPinControlEnabled(bool enabled)
+    {
+        assign(m_ioPinControlEnabled, enabled, &PresenceApp::ioPinControlEnabledChanged);
+    }
     bool useStoredNoiseMap() const { return m_useStoredNoiseMap; }
     // Ignored unless the module keeps a noise map of its own.
     void setUseStoredNoiseMap(bool enabled);
@@ -129,28 +142,60 @@ public:
     // Ignored unless the module has a default noise map.
     void setUseDefaultNoiseMap(bool enabled);
     bool logPresenceSingleEnabled() const { return m_logPresenceSingleEnabled; }
-    void setLogPresenceSingleEnabled(bool enabled);
+    void setLogPresenceSingleEnabled(bool enabled)
+    {
+        assign(m_logPresenceSingleEnabled, enabled, &PresenceApp::logPresenceSingleEnabledChanged);
+    }
     bool logPresenceMovingListEnabled() const { return m_logPresenceMovingListEnabled; }
-    void setLogPresenceMovingListEnabled(bool enabled);
+    void setLogPresenceMovingListEnabled(bool enabled)
+    {
+        assign(m_logPresenceMovingListEnabled, enabled, &PresenceApp::logPresenceMovingListEnabledChanged);
+    }
     bool logRespirationMovingListEnabled() const { return m_logRespirationMovingListEnabled; }
-    void setLogRespirationMovingListEnabled(bool enabled);
+    void setLogRespirationMovingListEnabled(bool enabled)
+    {
+        assign(
+            m_logRespirationMovingListEnabled, enabled, &PresenceApp::logRespirationMovingListEnabledChanged);
+    }
     bool logRespirationNormalizedMovingListEnabled() const
     {
         return m_logRespirationNormalizedMovingListEnabled;
     }
-    void setLogRespirationNormalizedMovingListEnabled(bool enabled);
+    void setLogRespirationNormalizedMovingListEnabled(bool enabled)
+    {
+        assign(m_logRespirationNormalizedMovingListEnabled, enabled,
+            &PresenceApp::logRespirationNormalizedMovingListEnabledChanged);
+    }
     bool logRespirationDetectionListEnabled() const { return m_logRespirationDetectionListEnabled; }
-    void setLogRespirationDetectionListEnabled(bool enabled);
+    void setLogRespirationDetectionListEnabled(bool enabled)
+    {
+        assign(m_logRespirationDetectionListEnabled, enabled,
+            &PresenceApp::logRespirationDetectionListEnabledChanged);
+    }
     bool logBreathingPattern() const { return m_logBreathingPattern; }
-    void setLogBreathingPattern(bool enabled);
+    void setLogBreathingPattern(bool enabled)
+    {
+        assign(m_logBreathingPattern, enabled, &PresenceApp::logBreathingPatternEnabledChanged);
+    }
     // The two pulse-Doppler outputs exclude each other: switching one on
     // switches the other off first.
     bool logPulseDopplerFloatEnabled() const { return m_logPulseDopplerFloatEnabled; }
-    void setLogPulseDopplerFloatEnabled(bool enabled);
+    void setLogPulseDopplerFloatEnabled(bool enabled)
+    {
+        assignExclusive(m_logPulseDopplerFloatEnabled, enabled,
+            &PresenceApp::logPulseDopplerFloatEnabledChanged, &PresenceApp::setLogPulseDopplerByteEnabled);
+    }
     bool logPulseDopplerByteEnabled() const { return m_logPulseDopplerByteEnabled; }
-    void setLogPulseDopplerByteEnabled(bool enabled);
+    void setLogPulseDopplerByteEnabled(bool enabled)
+    {
+        assignExclusive(m_logPulseDopplerByteEnabled, enabled,
+            &PresenceApp::logPulseDopplerByteEnabledChanged, &PresenceApp::setLogPulseDopplerFloatEnabled);
+    }
     bool logVitalSignsEnabled() const { return m_logVitalSignsEnabled; }
-    void setLogVitalSignsEnabled(bool enabled);
+    void setLogVitalSignsEnabled(bool enabled)
+    {
+        assign(m_logVitalSignsEnabled, enabled, &PresenceApp::logVitalSignsEnabledChanged);
+    }
     double objectDistance() const { return m_objectDistance; }
     uint signalQuality() const { return m_signalQuality; }
     uint initProgressValue() const { return m_initProgressValue; }
@@ -160,7 +205,6 @@ public:
     double maximumNormalizedMovementValue() const { return 30.0; }
 
 public slots:
-    DeviceApp::InitializationResult execute(bool tryReconnect = false) override;
     void saveSettings() override;
     void loadSettings() override;
     void recordLog(bool enabled) override;
@@ -196,6 +240,17 @@ signals:
     void logVitalSignsEnabledChanged();
 
 protected:
+    // The steps of execute: it refuses while its own configure waits; a
+    // recording played back sets the zone for its charts only and is not
+    // watched; a module told to run that resets itself reports an
+    // intentional reset.
+    bool refusesExecute() override;
+    void showUnknownState() override;
+    SarvikDeviceConfiguration configuration() const override;
+    void onConfigured(const SarvikDeviceConfiguration& sent, float zoneStart, float zoneEnd) override;
+    bool watchesTheModule() const override;
+    bool reportsIntentionalReset() const override;
+
     // Whether this object is of the respiration family (an
     // AdultRespirationApp or derived from it).
     bool isRespirationFamily() const;
@@ -244,6 +299,9 @@ private:
     // Reads a zone key as a float, bounded to the module's zone limits; a
     // value that is no number keeps the default.
     double readZoneValue(const QSettings& settings, const char* key, double fallback) const;
+    // Reads the recording choices of the family's data types (the
+    // normalized moving list's only when asked).
+    void readRecordingFlags(const QSettings& settings, bool withNormalizedList);
     // Reads a boolean key and stores it through the member's change rule.
     void readFlag(
         const QSettings& settings, const QString& key, bool& member, void (PresenceApp::*changed)());

@@ -2,6 +2,7 @@
 
 #include "apps/LedList.hpp"
 #include "core/ApplicationProperties.hpp"
+#include "core/PayloadReader.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
 #include "core/SettingsValues.hpp"
 #include "device/Device.hpp"
@@ -14,7 +15,6 @@
 #include <QDebug>
 #include <QSettings>
 #include <QTimer>
-#include <QtEndian>
 
 namespace {
 
@@ -39,16 +39,6 @@ constexpr qint64 longestBreathingPatternHistory = 20000;
 // Everything this application may record, stopped as one.
 constexpr Sarvik::DataTypes recordedDataTypes = Sarvik::BasebandApDataType | Sarvik::BasebandIqDataType
     | Sarvik::SleepDataType | Sarvik::RespirationDataType | Sarvik::VitalSignsDataType;
-
-quint32 u32At(const QByteArray& data, int offset)
-{
-    return qFromLittleEndian<quint32>(data.constData() + offset);
-}
-
-float f32At(const QByteArray& data, int offset)
-{
-    return qFromLittleEndian<float>(data.constData() + offset);
-}
 
 } // namespace
 
@@ -99,46 +89,6 @@ double RespirationApp::objectDistanceMin() const
 double RespirationApp::objectDistanceMax() const
 {
     return detectionZoneEnd();
-}
-
-void RespirationApp::setRpmHistory(uint ms)
-{
-    if (ms == m_rpmHistory)
-        return;
-    m_rpmHistory = ms;
-    emit rpmHistoryChanged(ms);
-}
-
-void RespirationApp::setObjectDistanceHistory(uint ms)
-{
-    if (ms == m_objectDistanceHistory)
-        return;
-    m_objectDistanceHistory = ms;
-    emit objectDistanceHistoryChanged(ms);
-}
-
-void RespirationApp::setObjectMovementHistory(uint ms)
-{
-    if (ms == m_objectMovementHistory)
-        return;
-    m_objectMovementHistory = ms;
-    emit objectMovementHistoryChanged(ms);
-}
-
-void RespirationApp::setMovementSlowFastHistory(uint ms)
-{
-    if (ms == m_movementSlowFastHistory)
-        return;
-    m_movementSlowFastHistory = ms;
-    emit movementSlowFastHistoryChanged(ms);
-}
-
-void RespirationApp::setLogBreathingPattern(bool enabled)
-{
-    if (enabled == m_logBreathingPattern)
-        return;
-    m_logBreathingPattern = enabled;
-    emit logBreathingPatternChanged(enabled);
 }
 
 QString RespirationApp::appName() const
@@ -203,13 +153,14 @@ void RespirationApp::decodeRespirationStatus(const QByteArray& data)
 {
     if (data.size() != respirationStatusSize)
         return;
+    const PayloadReader payload(data);
     RespirationStatus status;
-    status.frameCounter = u32At(data, 0);
+    status.frameCounter = payload.u32At(0);
     status.state = quint8(data.at(4));
-    status.rpm = u32At(data, 8);
-    status.objectDistance = f32At(data, 12);
-    status.objectMovement = f32At(data, 16);
-    status.signalQuality = u32At(data, 20);
+    status.rpm = payload.u32At(8);
+    status.objectDistance = payload.f32At(12);
+    status.objectMovement = payload.f32At(16);
+    status.signalQuality = payload.u32At(20);
 
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (status.frameCounter == 1)
@@ -290,48 +241,27 @@ QString RespirationApp::respirationBasename() const
     return QStringLiteral("sarvik_log_Respiration_SarvikCorvid");
 }
 
-DeviceApp::InitializationResult RespirationApp::execute(bool tryReconnect)
+void RespirationApp::showUnknownState()
 {
-    const bool wasRecording = recordingEnabled();
-    if (wasRecording)
-        recordLog(false);
-    deviceTimer()->stop();
-    if (!tryReconnect) {
-        resetValues();
-        setState(UnknownState);
-        emit initializing();
-    } else {
-        setState(UnknownState);
-    }
+    setState(UnknownState);
+}
 
-    SarvikDeviceConfiguration config;
+SarvikDeviceConfiguration RespirationApp::configuration() const
+{
+    // The noise-map control and the I/O pin keep their defaults.
+    SarvikDeviceConfiguration config = DeviceApp::configuration();
     config.outputDataTypes = basebandOutputEnabled() ? 2 : (basebandAmplitudePhaseOutputEnabled() ? 1 : 0);
     config.zoneStart = float(detectionZoneStart());
     config.zoneEnd = float(detectionZoneEnd());
     config.profileKind = profileKind();
-    config.sensitivity = sensitivity();
-    config.ledMode = quint8(ledControl());
-    config.moduleDebugLevel = moduleDebugLevel();
-    config.noiseMapControl = 7;
-    config.ioPinFeature = 0;
-    prepareDebugRecording(config);
+    return config;
+}
 
-    const ConfigureOutcome outcome = configureDevice(config).outcome;
-    // The Device went while it configured, and this app with it.
-    if (outcome == ConfigureOutcome::Gone)
-        return InitializationFailed;
-    const bool ok = outcome == ConfigureOutcome::Succeeded;
-    const InitializationResult result = ok ? InitializationSucceeded : InitializationFailed;
-    if (!tryReconnect)
-        emit initialized(result, device()->errorString());
+void RespirationApp::afterConfigure()
+{
+    // The module counts its frames anew from here.
     m_frameClockStart = QDateTime::currentMSecsSinceEpoch();
     createLedList();
-    if (ok || tryReconnect)
-        deviceTimer()->start();
-    reportExecuted(ok);
-    if (wasRecording)
-        resumeRecording();
-    return result;
 }
 
 QString RespirationApp::settingsKey(const QString& suffix) const

@@ -21,6 +21,8 @@
 #include "apps/DeviceApp.hpp"
 #include "apps/RespirationStatus.hpp"
 
+#include <linkwell/protocol_parser.h>
+
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -67,8 +69,8 @@ public:
     Q_ENUM(State)
 
     // Content ids of the module's status payloads.
-    static constexpr quint32 respirationStatusId = 0x2375FE26;
-    static constexpr quint32 sleepStatusId = 0x2375A16C;
+    static constexpr quint32 respirationStatusId = LINKWELL_CONTENT_ID_RESPIRATION_STATUS;
+    static constexpr quint32 sleepStatusId = LINKWELL_CONTENT_ID_SLEEP_STATUS;
     // The module's frame period.
     static constexpr qint64 framePeriodMs = 50;
 
@@ -91,15 +93,27 @@ public:
     double objectMovementMax() const { return 5.0; }
     uint signalQuality() const { return m_signalQuality; }
     uint rpmHistory() const { return m_rpmHistory; }
-    void setRpmHistory(uint ms);
+    void setRpmHistory(uint ms) { assign(m_rpmHistory, ms, &RespirationApp::rpmHistoryChanged); }
     uint objectDistanceHistory() const { return m_objectDistanceHistory; }
-    void setObjectDistanceHistory(uint ms);
+    void setObjectDistanceHistory(uint ms)
+    {
+        assign(m_objectDistanceHistory, ms, &RespirationApp::objectDistanceHistoryChanged);
+    }
     uint objectMovementHistory() const { return m_objectMovementHistory; }
-    void setObjectMovementHistory(uint ms);
+    void setObjectMovementHistory(uint ms)
+    {
+        assign(m_objectMovementHistory, ms, &RespirationApp::objectMovementHistoryChanged);
+    }
     uint movementSlowFastHistory() const { return m_movementSlowFastHistory; }
-    void setMovementSlowFastHistory(uint ms);
+    void setMovementSlowFastHistory(uint ms)
+    {
+        assign(m_movementSlowFastHistory, ms, &RespirationApp::movementSlowFastHistoryChanged);
+    }
     bool logBreathingPattern() const { return m_logBreathingPattern; }
-    void setLogBreathingPattern(bool enabled);
+    void setLogBreathingPattern(bool enabled)
+    {
+        assign(m_logBreathingPattern, enabled, &RespirationApp::logBreathingPatternChanged);
+    }
 
     QString appName() const override;
     quint32 profileId() const override;
@@ -116,7 +130,7 @@ public:
     void setState(uint state);
     // Closes the module connection, zeroes the values and sets
     // UnknownState.
-    void resetValues();
+    void resetValues() override;
     // Makes the LED list, once.
     void createLedList();
     LedList* ledList() const;
@@ -139,7 +153,6 @@ signals:
 
 public slots:
     void radarDataApp(uint contentId, QByteArray data);
-    DeviceApp::InitializationResult execute(bool tryReconnect = false) override;
     void saveSettings() override;
     void loadSettings() override;
     void recordLog(bool enabled) override;
@@ -149,6 +162,14 @@ protected:
     // movement charts, in ms: a stored one outside is bounded to them.
     static constexpr qint64 shortestHistory = 30000;
     static constexpr qint64 longestHistory = 300000;
+
+    // The steps of execute: the frame clock starts and the LED list is made
+    // after every configure, whatever came of it. The module reports no zone
+    // back: the application keeps its own.
+    void showUnknownState() override;
+    SarvikDeviceConfiguration configuration() const override;
+    bool asksForTheZone() const override { return false; }
+    void afterConfigure() override;
 
     // The settings group's name of the keys read at construction.
     static QString constructionGroup() { return QStringLiteral("Respiration"); }

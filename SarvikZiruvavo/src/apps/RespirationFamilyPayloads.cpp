@@ -1,6 +1,6 @@
 #include "RespirationFamilyPayloads.hpp"
 
-#include <QtEndian>
+#include "core/PayloadReader.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -11,37 +11,35 @@ namespace {
 // Reads values one after another; a read past the end yields 0.
 class Fields {
 public:
-    Fields(const QByteArray& payload, int at = 0)
-        : m_data(payload.constData())
-        , m_size(payload.size())
+    Fields(const QByteArray& payload, qint64 at = 0)
+        : m_payload(payload)
         , m_at(at)
     { }
 
     quint32 u32()
     {
-        quint32 value = 0;
-        if (m_at >= 0 && m_size - m_at >= 4)
-            value = qFromLittleEndian<quint32>(m_data + m_at);
+        const quint32 value = m_payload.u32At(m_at);
         m_at += 4;
         return value;
     }
 
     float f32()
     {
-        const quint32 bits = u32();
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
+        const float value = m_payload.f32At(m_at);
+        m_at += 4;
         return value;
     }
 
     // Whether `count` more 32-bit items are there; 64-bit so that a count
     // read from the payload cannot wrap.
-    bool holdsItems(quint64 count) const { return m_at <= m_size && count <= quint64(m_size - m_at) / 4; }
+    bool holdsItems(quint64 count) const
+    {
+        return m_at <= m_payload.size() && count <= quint64(m_payload.size() - m_at) / 4;
+    }
 
 private:
-    const char* m_data;
-    int m_size;
-    int m_at;
+    PayloadReader m_payload;
+    qint64 m_at;
 };
 
 template <typename Convert>

@@ -9,6 +9,8 @@
 // is reserved for it), so a corrupted count costs nothing.
 #pragma once
 
+#include <linkwell/protocol_parser.h>
+
 #include <QByteArray>
 #include <QVector>
 #include <QtGlobal>
@@ -18,12 +20,12 @@
 class RespirationFamilyPayloads {
 public:
     enum ContentId : quint32 {
-        SleepId = 0x2375A16C,
-        VitalSignsId = 0x20020102,
-        RespirationId = 0x2375FE26,
-        MovingListId = 0x610A3B00,
-        NormalizedMovingListId = 0xC3A331CF,
-        DetectionListId = 0x610A3B02,
+        SleepId = LINKWELL_CONTENT_ID_SLEEP_STATUS,
+        VitalSignsId = LINKWELL_CONTENT_ID_VITAL_SIGNS,
+        RespirationId = LINKWELL_CONTENT_ID_RESPIRATION_STATUS,
+        MovingListId = LINKWELL_CONTENT_ID_RESPIRATION_MOVINGLIST,
+        NormalizedMovingListId = LINKWELL_CONTENT_ID_RESPIRATION_NORMALIZEDMOVEMENTLIST,
+        DetectionListId = LINKWELL_CONTENT_ID_RESPIRATION_DETECTIONLIST,
     };
 
     struct Sleep {

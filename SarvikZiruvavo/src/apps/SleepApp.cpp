@@ -1,31 +1,11 @@
 #include "SleepApp.hpp"
 
 #include "core/ApplicationProperties.hpp"
+#include "core/PayloadReader.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
 #include "core/SettingsValues.hpp"
 
 #include <QSettings>
-#include <QtEndian>
-
-namespace {
-
-// Sleep status fields past the payload's end read as 0: the module's older
-// firmware sends shorter payloads.
-float f32At(const QByteArray& data, int offset)
-{
-    if (offset + 4 > data.size())
-        return 0.0f;
-    return qFromLittleEndian<float>(data.constData() + offset);
-}
-
-qint32 i32At(const QByteArray& data, int offset)
-{
-    if (offset + 4 > data.size())
-        return 0;
-    return qFromLittleEndian<qint32>(data.constData() + offset);
-}
-
-} // namespace
 
 SleepApp::SleepApp()
     : RespirationApp()
@@ -51,14 +31,8 @@ SleepApp::SleepApp(Device* parent)
 
 void SleepApp::setMovementSlowFast(double slow, double fast)
 {
-    if (!(slow == m_movementSlow)) {
-        m_movementSlow = slow;
-        emit movementSlowChanged();
-    }
-    if (!(fast == m_movementFast)) {
-        m_movementFast = fast;
-        emit movementFastChanged();
-    }
+    assign(m_movementSlow, slow, &SleepApp::movementSlowChanged);
+    assign(m_movementFast, fast, &SleepApp::movementFastChanged);
     emit movementSlowFastChanged(m_movementSlow, m_movementFast);
 }
 
@@ -84,11 +58,11 @@ double SleepApp::detectionZoneMinLength() const
 
 void SleepApp::decodeSleepStatus(const QByteArray& data)
 {
-    const qint32 frameCounter = i32At(data, 0);
-    const float slow = f32At(data, 20);
-    const float fast = f32At(data, 24);
-    setFrameCounter(quint32(frameCounter));
-    setMovementSlowFast(double(slow), double(fast));
+    // The module's older firmware sends shorter payloads: the fields it
+    // leaves out read as 0.
+    const PayloadReader payload(data);
+    setFrameCounter(payload.u32At(0));
+    setMovementSlowFast(double(payload.f32At(20)), double(payload.f32At(24)));
 }
 
 void SleepApp::announceMoreValues()

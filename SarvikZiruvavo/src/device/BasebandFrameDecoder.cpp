@@ -1,38 +1,16 @@
 #include "BasebandFrameDecoder.hpp"
 
+#include "core/PayloadReader.hpp"
+
 #include <linkwell/protocol_parser.h>
 
 #include <QDebug>
-#include <QtEndian>
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
 const qint64 headerSize = 24;
-
-// Fields beyond the end of the payload read as zero.
-quint32 u32At(const QByteArray& data, qint64 offset)
-{
-    if (offset < 0 || offset + 4 > data.size())
-        return 0;
-    return qFromLittleEndian<quint32>(data.constData() + offset);
-}
-
-float f32At(const QByteArray& data, qint64 offset)
-{
-    const quint32 bits = u32At(data, offset);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// Whole floats the payload holds from offset on.
-qint64 floatsFrom(const QByteArray& data, qint64 offset)
-{
-    return offset < data.size() ? (data.size() - offset) / 4 : 0;
-}
 
 void warnMismatch(const char* list, quint32 expected, int actual)
 {
@@ -50,28 +28,30 @@ bool BasebandFrameDecoder::isBasebandFrame(uint contentId)
 
 BasebandFrame BasebandFrameDecoder::decode(uint contentId, const QByteArray& data, Scale scale)
 {
+    // Fields beyond the end of the payload read as zero.
+    const PayloadReader payload(data);
     BasebandFrame frame;
     frame.contentId = contentId;
-    frame.frameCounter = u32At(data, 0);
-    const quint32 count = u32At(data, 4);
-    frame.binLength = f32At(data, 8);
-    frame.rangeOffset = f32At(data, 20);
+    frame.frameCounter = payload.u32At(0);
+    const quint32 count = payload.u32At(4);
+    frame.binLength = payload.f32At(8);
+    frame.rangeOffset = payload.f32At(20);
 
     // The count comes from the module: the lists are bounded by what the
     // payload holds, not by what it claims.
-    const int amplitudeCount = int(qMin<qint64>(count, floatsFrom(data, headerSize)));
+    const int amplitudeCount = int(qMin<qint64>(count, payload.wordsFrom(headerSize)));
     frame.amplitudeValues.reserve(amplitudeCount);
     for (int k = 0; k < amplitudeCount; ++k)
-        frame.amplitudeValues.append(f32At(data, headerSize + 4 * qint64(k)));
+        frame.amplitudeValues.append(payload.f32At(headerSize + 4 * qint64(k)));
     if (quint32(amplitudeCount) != count)
         warnMismatch("amplitude", count, amplitudeCount);
 
     const qint64 phaseOffset = headerSize + 4 * qint64(amplitudeCount);
-    const int phaseCount = int(qMin<qint64>(amplitudeCount, floatsFrom(data, phaseOffset)));
+    const int phaseCount = int(qMin<qint64>(amplitudeCount, payload.wordsFrom(phaseOffset)));
     frame.phaseValues.reserve(phaseCount);
     const bool iq = contentId == LINKWELL_CONTENT_ID_BASEBAND_IQ;
     for (int k = 0; k < phaseCount; ++k) {
-        double value = f32At(data, phaseOffset + 4 * qint64(k));
+        double value = payload.f32At(phaseOffset + 4 * qint64(k));
         double& amplitude = frame.amplitudeValues[k];
         if (iq) {
             const double inPhase = amplitude;

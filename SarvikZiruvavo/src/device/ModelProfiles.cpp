@@ -3,6 +3,8 @@
 #include "core/SarvikDeviceConfiguration.hpp"
 #include "core/SarvikDeviceInfo.hpp"
 
+#include <linkwell/protocol_parser.h>
+
 #include <array>
 
 namespace {
@@ -77,22 +79,27 @@ ProfileLoad ospreyFamilyProfile(quint32 deviceType, quint32 profileKind)
 QList<ModuleOutput> ospreyFamilyOutputs(const SarvikDeviceInfo& info)
 {
     if (info.deviceType == SarvikDeviceInfo::OspreyDevice)
-        return { { 0x723BFA1E, QStringLiteral("failed to enable presence single") },
-            { 0x723BFA1F, QStringLiteral("failed to enable presence movinglist") } };
+        return { { LINKWELL_CONTENT_ID_PRESENCE_SINGLE, QStringLiteral("failed to enable presence single") },
+            { LINKWELL_CONTENT_ID_PRESENCE_MOVINGLIST,
+                QStringLiteral("failed to enable presence movinglist") } };
 
-    const ModuleOutput vitalSigns { 0x20020102, QStringLiteral("failed to enable vital signs output") };
-    const ModuleOutput normalizedMovement { 0xC3A331CF,
+    const ModuleOutput vitalSigns { LINKWELL_CONTENT_ID_VITAL_SIGNS,
+        QStringLiteral("failed to enable vital signs output") };
+    const ModuleOutput normalizedMovement { LINKWELL_CONTENT_ID_RESPIRATION_NORMALIZEDMOVEMENTLIST,
         QStringLiteral("failed to enable respiration normalized movement list") };
-    const ModuleOutput detectionList { 0x610A3B02,
+    const ModuleOutput detectionList { LINKWELL_CONTENT_ID_RESPIRATION_DETECTIONLIST,
         QStringLiteral("failed to enable respiration detection list") };
     const bool hasNormalizedMovement = (info.supportedApps & 0x800) != 0;
 
     QList<ModuleOutput> outputs;
     if (info.firmwareAtLeast1_5_10)
         outputs.append(vitalSigns);
-    outputs.append({ 0x2375A16C, QStringLiteral("failed to enable respiration output") });
-    outputs.append({ 0x2375FE26, QStringLiteral("failed to enable respiration legacy output") });
-    outputs.append({ 0x610A3B00, QStringLiteral("failed to enable respiration moving list") });
+    outputs.append(
+        { LINKWELL_CONTENT_ID_SLEEP_STATUS, QStringLiteral("failed to enable respiration output") });
+    outputs.append({ LINKWELL_CONTENT_ID_RESPIRATION_STATUS,
+        QStringLiteral("failed to enable respiration legacy output") });
+    outputs.append({ LINKWELL_CONTENT_ID_RESPIRATION_MOVINGLIST,
+        QStringLiteral("failed to enable respiration moving list") });
     // The Falcon switches the normalized movement list on before the
     // detection list, the Merlin and the Gannet after it.
     if (info.deviceType == SarvikDeviceInfo::FalconDevice) {

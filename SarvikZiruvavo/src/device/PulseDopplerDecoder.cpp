@@ -1,9 +1,10 @@
 #include "PulseDopplerDecoder.hpp"
 
+#include "core/PayloadReader.hpp"
+
 #include <linkwell/protocol_parser.h>
 
 #include <QDebug>
-#include <QtEndian>
 
 #include <cmath>
 #include <cstring>
@@ -19,24 +20,9 @@ namespace {
 // reserved up front beyond this.
 const quint32 maxReservedRows = 1024;
 
-quint32 u32At(const QByteArray& data, qint64 offset)
-{
-    if (offset + 4 > data.size())
-        return 0;
-    return qFromLittleEndian<quint32>(data.constData() + offset);
-}
-
 float finiteDecibels(float decibels)
 {
     return std::isfinite(decibels) ? decibels : PulseDopplerDecoder::noPowerDecibels;
-}
-
-float f32At(const QByteArray& data, qint64 offset)
-{
-    const quint32 bits = u32At(data, offset);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 void warnDataLoss()
@@ -49,17 +35,17 @@ void warnDataLoss()
 // The header of one half row. Byte rows carry the scale of their values in two
 // more fields, which shift the rest by 8 bytes.
 struct PulseDopplerDecoder::HalfRow {
-    HalfRow(uint contentId, const QByteArray& data)
+    HalfRow(uint contentId, const PayloadReader& payload)
         : byteValues(contentId == LINKWELL_CONTENT_ID_PULSEDOPPLER_BYTE)
-        , rangeIndex(u32At(data, 8))
-        , rangeCount(u32At(data, 12))
-        , valueCount(u32At(data, 16))
-        , instance(u32At(data, 20))
-        , byteOffset(byteValues ? f32At(data, 24) : 0.0f)
-        , byteStep(byteValues ? f32At(data, 28) : 0.0f)
-        , frequencyStart(f32At(data, base() + 8))
-        , frequencyStep(f32At(data, base() + 12))
-        , range(f32At(data, base() + 16))
+        , rangeIndex(payload.u32At(8))
+        , rangeCount(payload.u32At(12))
+        , valueCount(payload.u32At(16))
+        , instance(payload.u32At(20))
+        , byteOffset(byteValues ? payload.f32At(24) : 0.0f)
+        , byteStep(byteValues ? payload.f32At(28) : 0.0f)
+        , frequencyStart(payload.f32At(base() + 8))
+        , frequencyStep(payload.f32At(base() + 12))
+        , range(payload.f32At(base() + 16))
     { }
 
     qint64 base() const { return byteValues ? 32 : 24; }
@@ -100,7 +86,7 @@ bool PulseDopplerDecoder::isPulseDopplerRow(uint contentId)
 
 std::optional<uint> PulseDopplerDecoder::addHalfRow(uint contentId, const QByteArray& data)
 {
-    const HalfRow half(contentId, data);
+    const HalfRow half(contentId, PayloadReader(data));
     if (half.instance >= instanceCount) {
         qWarning() << "WARNING: ignoring pulse doppler data for unsupported instance:" << half.instance;
         return std::nullopt;
@@ -165,11 +151,12 @@ void PulseDopplerDecoder::fillHalf(QSurfaceDataRow& row, const HalfRow& half, co
         updateByteScale(half.byteOffset, half.byteStep);
     const int first = half.firstHalf() ? 0 : int(half.valueCount);
     const char* values = data.constData() + half.valuesOffset();
+    const PayloadReader payload(data);
     float frequency = half.frequencyStart;
     for (int k = 0; k < int(half.valueCount); ++k) {
         const float decibels = half.byteValues
             ? m_byteScale.decibels[quint8(values[k])]
-            : finiteDecibels(10.0f * std::log10(f32At(data, half.valuesOffset() + 4 * qint64(k))));
+            : finiteDecibels(10.0f * std::log10(payload.f32At(half.valuesOffset() + 4 * qint64(k))));
         row[first + k].setPosition(QVector3D(frequency, decibels, half.range));
         frequency += half.frequencyStep;
     }

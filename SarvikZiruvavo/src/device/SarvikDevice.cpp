@@ -1,28 +1,15 @@
 #include "SarvikDevice.hpp"
 
+#include "core/PayloadReader.hpp"
+
 #include <QMetaMethod>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 // A float-data packet: 0xA0 0x12, content id, info, count, then the floats.
 constexpr size_t floatDataHead = 14;
-
-uint32_t u32At(const Bytes& packet, size_t offset)
-{
-    return uint32_t(packet[offset]) | uint32_t(packet[offset + 1]) << 8 | uint32_t(packet[offset + 2]) << 16
-        | uint32_t(packet[offset + 3]) << 24;
-}
-
-float f32At(const Bytes& packet, size_t offset)
-{
-    const uint32_t bits = u32At(packet, offset);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 const QMetaMethod& appDataSignal()
 {
@@ -169,7 +156,7 @@ bool SarvikDevice::emitAppData(const Bytes& packet)
     if (!isSignalConnected(appDataSignal()))
         return false;
     const auto* payload = reinterpret_cast<const char*>(packet.data()) + 5;
-    m_dataRelay->postAppData(u32At(packet, 1), QByteArray(payload, int(packet.size() - 5)));
+    m_dataRelay->postAppData(PayloadReader(packet).u32At(1), QByteArray(payload, int(packet.size() - 5)));
     return true;
 }
 
@@ -180,7 +167,8 @@ bool SarvikDevice::emitFloatData(const Bytes& packet)
     // The count comes from the module: it is bounded by the floats the
     // packet really carries, and a packet that claims values but carries
     // none shows nothing.
-    const uint32_t count = u32At(packet, 10);
+    const PayloadReader fields(packet);
+    const uint32_t count = fields.u32At(10);
     const size_t present = (packet.size() - floatDataHead) / 4;
     const size_t taken = std::min<size_t>(count, present);
     if (taken == 0 && count != 0)
@@ -188,7 +176,7 @@ bool SarvikDevice::emitFloatData(const Bytes& packet)
     QList<qreal> values;
     values.reserve(int(taken));
     for (size_t i = 0; i < taken; ++i)
-        values.append(f32At(packet, floatDataHead + 4 * i));
-    m_dataRelay->postFloatData(u32At(packet, 2), u32At(packet, 6), values);
+        values.append(fields.f32At(qint64(floatDataHead + 4 * i)));
+    m_dataRelay->postFloatData(fields.u32At(2), fields.u32At(6), values);
     return true;
 }

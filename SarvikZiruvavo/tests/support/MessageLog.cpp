@@ -1,34 +1,45 @@
 #include "MessageLog.hpp"
 
 #include <QMutexLocker>
-#include <atomic>
 
 namespace {
-std::atomic<MessageLog*> current { nullptr };
-}
+
+// Which log is current, and every use of it from the handler: a log that
+// goes waits until a message another thread is handing it has landed.
+QBasicMutex currentMutex;
+MessageLog* current = nullptr;
+
+} // namespace
 
 MessageLog::MessageLog()
 {
-    current = this;
+    {
+        const QMutexLocker lock(&currentMutex);
+        current = this;
+    }
     m_previous = qInstallMessageHandler(&MessageLog::handler);
 }
 
 MessageLog::~MessageLog()
 {
     qInstallMessageHandler(m_previous);
+    const QMutexLocker lock(&currentMutex);
     current = nullptr;
 }
 
 void MessageLog::handler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
 {
+    QMutexLocker lock(&currentMutex);
     MessageLog* log = current;
     if (!log || type == QtFatalMsg) {
         // A fatal message must still reach the console before the abort.
-        if (log && log->m_previous)
-            log->m_previous(type, context, msg);
+        const QtMessageHandler previous = log ? log->m_previous : nullptr;
+        lock.unlock();
+        if (previous)
+            previous(type, context, msg);
         return;
     }
-    QMutexLocker lock(&log->m_mutex);
+    const QMutexLocker own(&log->m_mutex);
     log->m_messages.append(msg);
     if (type == QtWarningMsg || type == QtCriticalMsg)
         log->m_warnings.append(msg);
