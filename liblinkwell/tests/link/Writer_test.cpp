@@ -95,13 +95,14 @@ TEST_F(WriterTest, FailingWritesThrowAfterLoggingWhatWasWritten)
 
 // A module that takes nothing fails the write once the limit has passed
 // since its last progress: not after a number of empty writes, and not
-// while bytes still trickle out.
+// while bytes still trickle out. Few, long waits: each may oversleep on a
+// loaded machine, and a stretch must stay well within the limit.
 TEST_F(WriterTest, TheNoProgressLimitRunsFromTheLastProgress)
 {
-    io_.empty_write_wait = 50ms;
-    std::vector<int> trickle(15, 0); // 0.75 s without progress
+    io_.empty_write_wait = 100ms;
+    std::vector<int> trickle(6, 0); // 0.6 s without progress
     trickle.push_back(1);
-    trickle.insert(trickle.end(), 15, 0); // and again; then the rest goes
+    trickle.insert(trickle.end(), 6, 0); // and again (1.2 s in all); then the rest goes
     io_.push_write_results(trickle);
     EXPECT_NO_THROW(writer_.write(ten, 1s));
     EXPECT_EQ(ten, io_.written());
