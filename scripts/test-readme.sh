@@ -6,7 +6,8 @@
 #   scripts/test-readme.sh README.md --markers
 #   scripts/test-readme.sh README.md GROUP BUILD_DIR
 #
-# Every fenced block of the README is marked by an HTML comment (which the
+# Every block of the README is fenced with ``` at the start of a line (the
+# check refuses other code blocks) and marked by an HTML comment (which the
 # rendered page does not show) on the line just before its opening fence:
 #
 #   <!-- README test: GROUP -->              commands of the group GROUP
@@ -34,6 +35,7 @@ set -euo pipefail
 readme="$1"
 mode="$2"
 marker_pattern='^<!-- README test: (.*) -->$'
+other_fence_pattern='^[[:space:]]*(```|~~~)'
 
 fail() {
   echo "test-readme: $*" >&2
@@ -74,9 +76,13 @@ each_block() {
       continue
     fi
     [ -z "$marker" ] || fail "$readme:$((marker_line + 1)): the mark is not followed by a block"
-    # An indented code block would go unmarked and untested.
+    # An indented code block, or a block fenced otherwise (indented, as in a
+    # list item, or with tildes), would go unmarked and untested.
     if ((i > 0)) && [ -z "${lines[i - 1]}" ] && [[ "$line" == "    "* || "$line" == $'\t'* ]]; then
       fail "$readme:$((i + 1)): an indented block; fence it (\`\`\`) and mark it"
+    fi
+    if [[ "$line" =~ $other_fence_pattern ]]; then
+      fail "$readme:$((i + 1)): a block fenced otherwise than with \`\`\` at the line's start; fence it so and mark it"
     fi
   done
   ((in_block == 0)) || fail "$readme:$block_line: the block does not end"
