@@ -105,6 +105,9 @@ void RespirationApp::connectToDevice()
 {
     disconnect(m_dataConnection);
     m_dataConnection = connect(device(), &Device::sigNewDataApp, this, &RespirationApp::radarDataApp);
+    // Until this application configures the module, its frames are of a run
+    // another one started.
+    m_frameClockRunning = false;
 }
 
 void RespirationApp::disconnectFromDevice()
@@ -163,12 +166,14 @@ void RespirationApp::decodeRespirationStatus(const QByteArray& data)
     status.signalQuality = payload.u32At(20);
 
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (status.frameCounter == 1)
+    if (status.frameCounter == 1) {
         m_frameClockStart = now;
+        m_frameClockRunning = true;
+    }
     // In 64 bits: 50 ms frames overflow 32 bits after 49.7 days, and the
     // time stamps would jump back by as much until the next re-basing.
     const qint64 nominal = m_frameClockStart + framePeriodMs * qint64(status.frameCounter);
-    const bool late = now - (nominal + s_timestampAdjustment) > maximumFrameLatenessMs;
+    const bool late = m_frameClockRunning && now - (nominal + s_timestampAdjustment) > maximumFrameLatenessMs;
     if (status.frameCounter % timestampRebaseFrames == 0 || late) {
         s_timestampAdjustment = now - nominal;
         qDebug() << "timestamp_adjustment:" << s_timestampAdjustment;
@@ -261,6 +266,7 @@ void RespirationApp::afterConfigure()
 {
     // The module counts its frames anew from here.
     m_frameClockStart = QDateTime::currentMSecsSinceEpoch();
+    m_frameClockRunning = true;
     createLedList();
 }
 

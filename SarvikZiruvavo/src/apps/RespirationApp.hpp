@@ -13,7 +13,11 @@
 // it too: frames that come slower than their clock (a recording played back
 // below its own speed, a module that falls behind) would otherwise be dated
 // further and further in the past, off the charts' time axis, until the next
-// 1000th frame, and the charts would draw a flat line meanwhile.
+// 1000th frame, and the charts would draw a flat line meanwhile. Only a
+// frame of the run the clock counts can come late: a frame of the run
+// another application started (the module streams on while the next page is
+// opened and configured) would re-base it by that run's age, and the frames
+// of the new run would be dated as far in the future, off the charts.
 // The adjustment is one for the whole program: every respiration and sleep
 // application shares it.
 #pragma once
@@ -198,6 +202,10 @@ private:
     double m_objectMovement = 0.0;
     uint m_signalQuality = 0;
     qint64 m_frameClockStart = 0;
+    // Whether the frame clock counts the run that the frames come from:
+    // from the application's own configure, or the run's frame 1, while it
+    // is connected. Only a frame of that run can come late on it.
+    bool m_frameClockRunning = false;
     uint m_rpmHistory = 120000;
     uint m_objectDistanceHistory = 120000;
     uint m_objectMovementHistory = 5000;

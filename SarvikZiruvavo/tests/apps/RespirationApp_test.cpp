@@ -278,6 +278,37 @@ TEST_F(CorvidAppTest, FramesThatComeSlowerThanTheirClockAreNeverDatedFarInThePas
     }
 }
 
+// The user opens the respiration page, then the sleep page, then the
+// respiration page again. Each application is active (its settings page
+// shown) and configured while the module still streams the run the previous
+// one started: those frames are no measure of how late the application's own
+// frames come, and the run it starts is dated from now. (Taken as late, a
+// frame of the previous run re-based the clock by the age of that run, or by
+// the whole epoch for an application that never ran, and the new run's
+// frames were dated that far in the future, off the charts, until its 1000th
+// frame 50 s later.)
+TEST_F(CorvidAppTest, EachPageDatesItsRunFromNowThoughThePreviousRunStillStreams)
+{
+    RespirationApp* respiration = make<RespirationApp>();
+    RespirationApp* sleep = make<SleepApp>();
+    const auto open = [&](RespirationApp* app, bool previousRunStreams) {
+        Announcements announced(*app);
+        app->connectToDevice();
+        if (previousRunStreams) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return announced.stamps.size() >= 4 * 3; }, 5000));
+        }
+        ASSERT_EQ(DeviceApp::InitializationSucceeded, app->execute());
+        announced.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return announced.stamps.size() >= 4 * 10; }, 5000));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        EXPECT_NEAR(double(now), double(announced.lastStamp()), 1000.0) << app->appName().toStdString();
+        app->disconnectFromDevice();
+    };
+    open(respiration, false);
+    open(sleep, true);
+    open(respiration, true);
+}
+
 // Fifty-millisecond frames pass 2^32 ms after 49.7 days; the frames on
 // either side of that point stay 50 ms apart.
 TEST_F(CorvidAppTest, TimeStampsStayInStepPastTwoToTheThirtySecondMilliseconds)
