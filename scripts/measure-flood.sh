@@ -27,7 +27,7 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home/run
 export SARVIK_E2E_HOLD_SECONDS=$hold SARVIK_E2E_MODULE_RATE=$rate
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 out=$home/out
-xvfb-run -a -s "-screen 0 1280x1024x24" "$program" > "$out" 2>&1 &
+xvfb-run -a -s "-screen 0 1280x1064x24" "$program" > "$out" 2>&1 &
 runner=$!
 
 ticks=$(getconf CLK_TCK)
