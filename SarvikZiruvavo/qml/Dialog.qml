@@ -4,6 +4,13 @@
 // true for OK, false for CANCEL), then emits accepted or rejected. Modal, in
 // the frame every dialog shares (DialogFrame). cancelButtonVisible returns to
 // false when it closes, so that the next message has "OK" alone.
+//
+// A message opened while another is shown waits until that one has gone,
+// with its own callback and buttons, and then slides in; the same message
+// is not queued twice. Opening replaced the shown message before, so that
+// a message the user had not read yet was lost: a settings file that
+// cannot be written is said once, and the playback's "Info" on a recording
+// that lacks data came right after it.
 import QtQuick 2.15
 import "../js/global.js" as Global
 
@@ -20,11 +27,51 @@ DialogFrame {
     signal accepted
     signal rejected
 
+    // The messages waiting to be shown, oldest first, and whether the shown
+    // one asked for CANCEL.
+    property var waiting: []
+    property bool shownWithCancel: false
+
     function open(title, message, callback) {
-        dialog.title = title === undefined ? "Message" : title;
-        dialog.message = message === undefined ? "" : message;
-        dialog.callback = callback === undefined ? null : callback;
+        var next = {
+            "title": title === undefined ? "Message" : title,
+            "message": message === undefined ? "" : message,
+            "callback": callback === undefined ? null : callback,
+            "cancel": cancelButtonVisible
+        };
+        if (!isOpen && waiting.length === 0) {
+            show(next);
+            return;
+        }
+        // The CANCEL asked for goes with the message that waits.
+        cancelButtonVisible = isOpen && shownWithCancel;
+        if (!isShownOrWaiting(next))
+            waiting.push(next);
+    }
+    function show(next) {
+        dialog.title = next.title;
+        dialog.message = next.message;
+        dialog.callback = next.callback;
+        cancelButtonVisible = next.cancel;
+        shownWithCancel = next.cancel;
         state = "open";
+    }
+    function isShownOrWaiting(next) {
+        var same = function (a) {
+            return a.title === next.title && a.message === next.message && a.callback === next.callback;
+        };
+        return (isOpen && same({ "title": title, "message": message, "callback": callback })) || waiting.some(same);
+    }
+    // Once the closed message has faded away (or at once, when it never
+    // showed), the next one that waits comes; after the change of state
+    // that faded it, which cannot change the state itself.
+    function showWaiting() {
+        if (!isOpen && opacity === 0 && waiting.length > 0)
+            show(waiting.shift());
+    }
+    onOpacityChanged: {
+        if (opacity === 0)
+            Qt.callLater(showWaiting);
     }
 
     function close(ok) {
@@ -40,6 +87,7 @@ DialogFrame {
             accepted();
         else
             rejected();
+        showWaiting();
     }
 
     panel.objectName: "dialogFrame"

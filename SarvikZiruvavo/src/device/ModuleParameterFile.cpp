@@ -77,10 +77,11 @@ bool ModuleParameterFile::isUsableSpan(const QList<float>& span)
     if (span.size() != 2 || !std::isfinite(span.at(0)) || !std::isfinite(span.at(1)))
         return false;
     // Read in single precision, whose -0.4 lies a little below -0.4 in
-    // double.
+    // double, and a zone of one bin a little short of it.
     constexpr double rounding = 1e-6;
     const double low = span.at(0);
     const double high = span.at(1);
-    return low < high && low >= SarvikDeviceInfo::radarReachStart - rounding
+    return high - low >= SarvikDeviceInfo::defaultZoneStep - rounding
+        && low >= SarvikDeviceInfo::radarReachStart - rounding
         && high <= SarvikDeviceInfo::radarReachEnd + rounding;
 }

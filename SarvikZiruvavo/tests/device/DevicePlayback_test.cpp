@@ -569,6 +569,14 @@ INSTANTIATE_TEST_SUITE_P(Files, DevicePlaybackParameterTest,
             osprey, 0.2f, 9.4f, "ZoneSpan" },
         ParameterRow { "BothHuge", false, moduleParameters("1e30, 2e30", "-inf, 1e30"), 0.4, 9.4, osprey,
             0.4f, 9.4f, "RangeVec, ZoneSpan" },
+        // Shorter than one of the bins the recording plays with: no bin, an
+        // axis from "1.00 m" to "1.00 m".
+        ParameterRow { "RangeVectorShorterThanABin", false, moduleParameters("1.0, 1.0000001", "0.4, 5.0"),
+            0.4f, 5.0f, osprey, 0.4f, 5.0f, "RangeVec" },
+        ParameterRow { "ZoneSpanShorterThanABin", false, moduleParameters("0.2, 9.4", "1.0, 1.05"), 0.4, 9.4,
+            osprey, 0.2f, 9.4f, "ZoneSpan" },
+        ParameterRow { "ZoneSpanOfOneBin", false, moduleParameters("0.2, 9.4", "1.0, 1.0514"), 1.0f, 1.0514f,
+            osprey, 0.2f, 9.4f, "" },
         ParameterRow {
             "RawUsable", true, rawParameters("0.25", "3.5", "0.05"), 0.25, 3.5, 0.05, 0.25f, 3.5f, "" },
         ParameterRow { "RawInTheModulesSinglePrecision", true,

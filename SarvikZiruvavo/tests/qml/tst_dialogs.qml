@@ -30,6 +30,37 @@ ShellTestCase {
         verify(!dialog.cancelButtonVisible, "CANCEL goes with the message that asked for it");
     }
 
+    // A message opened while another is shown waits for it, with its own
+    // callback and buttons, where it replaced the one the user had not read
+    // yet; a message that already waits is not queued again.
+    function test_messageDialogShowsAMessageThatComesMeanwhileAfterTheShownOne() {
+        createMainWindow();
+        var dialog = part("dialog");
+        var happened = [];
+        var record = function (name) {
+            return function (ok) { happened.push(name + " " + ok); };
+        };
+        dialog.open("Error", "The settings could not be saved.", record("error"));
+        openedDialog();
+        dialog.cancelButtonVisible = true;
+        dialog.open("Install Firmware", "Install it?", record("install"));
+        var info = record("info");
+        dialog.open("Info", "Some data is missing.", info);
+        dialog.open("Info", "Some data is missing.", info);
+        var shown = [];
+        for (var i = 0; i < 3; ++i) {
+            openedDialog();
+            shown.push(part("dialogTitle").text + ": " + part("dialogMessage").text
+                       + (part("dialogCancelButton").visible ? " [CANCEL]" : ""));
+            clickItem(part(part("dialogCancelButton").visible ? "dialogCancelButton" : "dialogOkButton"));
+        }
+        compare(shown, ["Error: The settings could not be saved.", "Install Firmware: Install it? [CANCEL]",
+                        "Info: Some data is missing."]);
+        compare(happened, ["error true", "install false", "info true"]);
+        tryVerify(function () { return !dialog.visible; });
+        verify(!dialog.isOpen, "a message came twice");
+    }
+
     function test_messageDialogDefaultsAndSlidesIntoPlace() {
         createMainWindow();
         var dialog = part("dialog");

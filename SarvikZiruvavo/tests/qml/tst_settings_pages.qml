@@ -517,6 +517,27 @@ ShellTestCase {
         }
     }
 
+    // A settings file that cannot be written is said once, while Apply saves;
+    // the notice of a recording that lacks data, right after it, took its
+    // place, so the user never read it.
+    function test_settingsNotSavedStaysBeforeTheNoticeOfMissingData() {
+        var opened = openSettings({ "device": { "mockDeviceTypeId": 6, "mockSupportedApps": 0x10,
+                                                "deviceType": "Playback", "playbackDataTypes": 0x1000 } });
+        var notSaved = "The settings could not be saved: the settings file /x/settings.ini cannot be written. "
+                + "They apply until the program ends.";
+        opened.app.mockDuringExecute = function () { opened.app.settingsNotSaved(notSaved); };
+        apply(opened.page);
+        waitForStack();
+        var shown = [];
+        for (var i = 0; i < 2; ++i) {
+            var dialog = openedDialog();
+            shown.push(dialog.title + ": " + dialog.message);
+            clickItem(part("dialogOkButton"));
+        }
+        compare(shown, ["Error: " + notSaved, "Info: " + Settings.missingDataText]);
+        tryVerify(function () { return !part("dialog").visible; });
+    }
+
     function test_outputsShownByApplication_data() {
         return [
             { tag: "Presence, live", mask: 0x10, device: {},
