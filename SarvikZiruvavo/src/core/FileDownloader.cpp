@@ -146,7 +146,10 @@ void FileDownloader::fileDownloaded(QNetworkReply* pReply)
             qDebug().noquote() << "Download of" << address << "failed: HTTP status" << status.toInt();
         break;
     }
-    qDebug().noquote() << "Download of" << address << "ended:" << pReply->errorString();
+    // Qt's text of a reply without an error is "Unknown error".
+    qDebug().noquote() << "Download of" << address << "ended:"
+                       << (pReply->error() == QNetworkReply::NoError ? QStringLiteral("complete")
+                                                                     : pReply->errorString());
     if (m_dropped != Dropped::No || httpFailure || pReply->error() != QNetworkReply::NoError)
         m_data.clear();
     emit downloaded();

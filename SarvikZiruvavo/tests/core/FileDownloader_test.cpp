@@ -1,5 +1,6 @@
 #include "core/FileDownloader.hpp"
 #include "support/LocalHttpServer.hpp"
+#include "support/MessageLog.hpp"
 #include "support/QtPrinters.hpp"
 
 #include <QElapsedTimer>
@@ -57,9 +58,13 @@ TEST_F(FileDownloaderTest, KeepsTheWholeBodyOfASuccessfulReplyUpToTheLimit)
     };
     for (const auto& row : table) {
         server.setReply(200, row.body, row.announceLength);
+        MessageLog log;
         const QByteArray data = download(server.url());
         EXPECT_EQ(data.size(), row.body.size()) << row.what;
         EXPECT_TRUE(data == row.body) << row.what;
+        // The log says that it ended well (Qt's text for no error is "Unknown error").
+        EXPECT_EQ(log.count(QStringLiteral("Download of %1 ended: complete").arg(server.url().toString())), 1)
+            << row.what << ": " << log.messages().join('\n').toStdString();
     }
     EXPECT_EQ(server.requests().first(), QStringLiteral("GET /versions.xml HTTP/1.1"));
 }
