@@ -267,9 +267,12 @@ int DataReaderPrivate::seek(long long value, long long total, Share share, Seek 
         file_list[static_cast<size_t>(current_file_index)]->close();
     current_file_index = static_cast<int32_t>(chosen);
     RecordingMetaFile& file = *file_list[chosen];
-    if (!file.open())
+    if (!file.open() || !seek_in_file(file, value - before))
         return 1;
-    return seek_in_file(file, value - before) ? 0 : 1;
+    // As after a read; the records are taken whole, as the record forms
+    // and the player read them.
+    pass_over_damaged(UINT_MAX);
+    return 0;
 }
 
 DataReader::DataReader()

@@ -97,6 +97,17 @@ std::vector<std::string> expected_records(int damaged, int kept, int lone = -1)
     return records;
 }
 
+// The time of the last of those records, in ms from the start.
+uint32_t last_expected_ms(int damaged, int kept, int lone)
+{
+    uint32_t last = 0;
+    for_each_record(lone, [&](int s, int r, const std::string&, uint32_t at) {
+        if (s != damaged || r < kept)
+            last = at;
+    });
+    return last;
+}
+
 // Every record from here on, as a caller reads them who takes every failed
 // read for an error: while the reader is not at its end, each record is
 // peeked, and the peek must give what the read then gives.
@@ -206,6 +217,11 @@ TEST_P(DamagedDataFile, TheOtherRecordsAreReadAndTheFileIsReportedOnce)
     EXPECT_EQ(expected, records);
     EXPECT_TRUE(reader.at_end());
     EXPECT_EQ(streams[row.stream].type, reader.get_damaged_data_types());
+
+    // Past the last record that can be read, only records of the damaged
+    // file are left, if any: a seek there ends the reading.
+    ASSERT_EQ(0, reader.seek_ms(last_expected_ms(row.stream, row.damage->kept, row.lone) + 1));
+    EXPECT_TRUE(reader.at_end());
 
     // Read again, after a seek and after a new open (as a loop plays it):
     // the same records, and the file is not reported again.
