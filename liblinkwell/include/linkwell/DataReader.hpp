@@ -19,7 +19,12 @@
 // records costs only the records it cannot give: reading passes over them
 // and goes on with the other files' records. Each such file is reported
 // once, with a warning line on standard output, and the types of the
-// records passed over are kept (get_damaged_data_types).
+// records passed over are kept (get_damaged_data_types). A read passes over
+// those that follow its record at once, and a seek those at the place it
+// reaches, so that at_end() is true after the last record that can be read,
+// also when a damaged file holds the last records: a loop that reads while
+// !at_end() ends without a failed read (a session none of whose records can
+// be read still fails its first read).
 #pragma once
 
 #include <memory>

@@ -505,7 +505,9 @@ LINKWELL_API int data_reader_open(DataReader* reader, const char* meta_filename,
 LINKWELL_API void data_reader_close(DataReader* reader);
 LINKWELL_API int data_reader_is_open(DataReader* reader);
 /* 1 when no record that passes the filter is left (0 for a reader that is
- * not open). */
+ * not open). A read passes over the records after its own that a damaged
+ * data file cannot give, and so does a seek over those where it lands, so
+ * that reading while this is 0 ends without a failed read. */
 LINKWELL_API int data_reader_at_end(DataReader* reader);
 /* The next record that passes the filter: its bytes into the buffer, its
  * size, data type, time (ms since 1970) and whether it is a file's user

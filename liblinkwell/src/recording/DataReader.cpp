@@ -30,6 +30,10 @@ public:
     RecordingMetaFile* reach_file();
     // A record passed over because its data file cannot give it.
     void note_damage(const RecordingMetaFile::DamagedDataFile& damaged, uint32_t data_type);
+    // Passes over the records ahead that reads of the length would pass
+    // over, into later index files too: at_end() then holds once no record
+    // is left that can be read.
+    void pass_over_damaged(uint32_t length);
     // Reads into the buffer, or, when record is given, into it whole.
     int read(char* buffer, uint32_t length, Bytes* record, Read* out);
     template <typename Reading> int peek(Reading reading);
@@ -139,6 +143,20 @@ void DataReaderPrivate::note_damage(const RecordingMetaFile::DamagedDataFile& da
             + damaged.reason);
 }
 
+void DataReaderPrivate::pass_over_damaged(uint32_t length)
+{
+    while (!at_end()) {
+        RecordingMetaFile* file = reach_file();
+        if (!file)
+            return;
+        uint32_t type = 0;
+        int64_t epoch = 0;
+        if (file->pass_over_damaged_record(length, &type, &epoch) != RecordingMetaFile::DataFileDamaged)
+            return;
+        note_damage(file->damaged_data_file(), type);
+    }
+}
+
 bool DataReaderPrivate::at_end() const
 {
     if (!is_open())
@@ -197,6 +215,11 @@ int DataReaderPrivate::read(char* buffer, uint32_t length, Bytes* into, Read* ou
         out->size = static_cast<unsigned>(n);
         out->data_type = type;
         out->epoch = epoch;
+        // Records of a damaged data file that come next are passed over now,
+        // not by the next read: when they are the last, the reader is at its
+        // end after this record. A read of no bytes took no record.
+        if (length > 0)
+            pass_over_damaged(length);
         return 0;
     }
 }
@@ -244,9 +267,12 @@ int DataReaderPrivate::seek(long long value, long long total, Share share, Seek 
         file_list[static_cast<size_t>(current_file_index)]->close();
     current_file_index = static_cast<int32_t>(chosen);
     RecordingMetaFile& file = *file_list[chosen];
-    if (!file.open())
+    if (!file.open() || !seek_in_file(file, value - before))
         return 1;
-    return seek_in_file(file, value - before) ? 0 : 1;
+    // As after a read; the records are taken whole, as the record forms
+    // and the player read them.
+    pass_over_damaged(UINT_MAX);
+    return 0;
 }
 
 DataReader::DataReader()

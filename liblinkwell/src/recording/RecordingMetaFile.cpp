@@ -553,15 +553,10 @@ int RecordingMetaFile::read_next_record(
             continue;
         // A data file that is gone, emptied or cut costs its own records
         // only: the records of the other files are still there to be read.
-        DataFile* file = data_file(entry.filename_index);
         const uint32_t size = std::min(length, entry.bytes_written);
-        if (!file || entry.offset > file->size || size > file->size - entry.offset) {
-            *data_type = entry.data_type;
-            *epoch = time;
-            move_past(entry);
-            return pass_over(
-                entry.filename_index, file ? "shorter than its records" : m_unreadable[entry.filename_index]);
-        }
+        DataFile* file = data_file_holding(entry, size);
+        if (!file)
+            return pass_over(entry, data_type, epoch);
         if (grow) {
             grow->resize(size);
             buffer = reinterpret_cast<char*>(grow->data());
@@ -586,11 +581,44 @@ void RecordingMetaFile::move_past(const MetaEntry& entry)
         fast_forward_to_next_data_record_with_filter();
 }
 
-int RecordingMetaFile::pass_over(uint32_t index, const std::string& reason)
+int RecordingMetaFile::pass_over(const MetaEntry& entry, uint32_t* data_type, int64_t* epoch)
 {
-    m_damaged.path = data_file_path(index);
-    m_damaged.reason = reason;
+    *data_type = entry.data_type;
+    *epoch = m_header.created + entry.epoch_offset;
+    move_past(entry);
+    const std::string& unreadable = m_unreadable[entry.filename_index];
+    m_damaged.path = data_file_path(entry.filename_index);
+    m_damaged.reason = unreadable.empty() ? "shorter than its records" : unreadable;
     return DataFileDamaged;
+}
+
+int RecordingMetaFile::pass_over_damaged_record(uint32_t length, uint32_t* data_type, int64_t* epoch)
+{
+    length = std::min<uint32_t>(length, INT_MAX);
+    const int64_t start = position();
+    // The entries up to the next record are taken as a read takes them (a
+    // close entry closes its data file); a record that its data file holds
+    // is left where it is, and so is anything a read must report.
+    while (is_open() && !at_end() && (m_chunk_cursor < m_chunk_end || fill_chunk())) {
+        MetaEntry entry;
+        if (!decode_entry(&m_chunk[m_chunk_cursor], &entry))
+            break;
+        if (matches_filter(entry)) {
+            if (data_file_holding(entry, std::min(length, entry.bytes_written)))
+                break;
+            m_chunk_cursor += entry_size;
+            return pass_over(entry, data_type, epoch);
+        }
+        if (entry.type == AbstractMetaEntry::CloseFile)
+            close_data_file(entry.filename_index);
+        m_chunk_cursor += entry_size;
+    }
+    // Nothing passed over: the position is kept. (An index file that failed
+    // to read here was put at its end; back at the record, the next read
+    // meets the failure and fails.)
+    if (position() != start)
+        set_position(start);
+    return 0;
 }
 
 bool RecordingMetaFile::read_data(DataFile& file, int64_t offset, char* buffer, uint32_t size)
@@ -638,6 +666,14 @@ bool RecordingMetaFile::read_direct(DataFile& file, int64_t offset, char* buffer
 std::string RecordingMetaFile::data_file_path(uint32_t index) const
 {
     return directory_or_current(dirname(m_meta_filename)) + "/" + m_file_map[index];
+}
+
+RecordingMetaFile::DataFile* RecordingMetaFile::data_file_holding(const MetaEntry& entry, uint32_t size)
+{
+    DataFile* file = data_file(entry.filename_index);
+    if (!file || entry.offset > file->size || size > file->size - entry.offset)
+        return nullptr;
+    return file;
 }
 
 RecordingMetaFile::DataFile* RecordingMetaFile::data_file(uint32_t index)

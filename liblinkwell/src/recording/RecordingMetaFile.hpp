@@ -100,6 +100,12 @@ public:
 
     // After DataFileDamaged: the data file of the record passed over.
     const DamagedDataFile& damaged_data_file() const { return m_damaged; }
+    // Passes over the next record that passes the filter when a read of the
+    // length would: its data file cannot give it. Returns DataFileDamaged
+    // then, as read_record does; else 0, the position kept (the record can
+    // be read, no record is left, or a damaged entry or a failing read is
+    // ahead, which the next read reports).
+    int pass_over_damaged_record(uint32_t length, uint32_t* data_type, int64_t* epoch);
 
     // Positions at the first entry whose epoch offset is at least ms; false
     // (position kept) when closed or ms lies beyond the duration.
@@ -160,8 +166,12 @@ private:
     int read_next_record(char* buffer, uint32_t length, Bytes* grow, uint32_t* data_type, int64_t* epoch);
     // Moves past a record that was read or passed over, as reading does.
     void move_past(const MetaEntry& entry);
-    // Notes the data file as damaged for the record passed over.
-    int pass_over(uint32_t index, const std::string& reason);
+    // Passes over the entry's record, which its data file cannot give: gives
+    // its type and time, moves past it and notes the file as damaged.
+    int pass_over(const MetaEntry& entry, uint32_t* data_type, int64_t* epoch);
+    // The entry's data file when it holds the first size bytes of the
+    // record; null when it cannot give them.
+    DataFile* data_file_holding(const MetaEntry& entry, uint32_t size);
     // The data file open for reading; null when it cannot be read (the
     // reason in m_unreadable, so that it is not tried again for each of its
     // records).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <type_traits>
 
 using Sarvik::DataRecord;
@@ -84,4 +85,44 @@ TEST(PyDataReader, TellsTheTypesOfTheRecordsItPassedOver)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ("16;1;0;0\n", text(record));
     EXPECT_EQ(byte_data_type, reader.get_damaged_data_types());
+}
+
+// A damaged data file that holds the session's last records: a loop that
+// reads while !at_end() ends after the last record that can be read, and
+// no read fails.
+TEST(PyDataReader, EndsWithTheLastRecordItCanGive)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> apply;
+    } damages[] = {
+        { "emptied", [](const std::string& path) { std::filesystem::resize_file(path, 0); } },
+        { "missing", [](const std::string& path) { std::filesystem::remove(path); } },
+        { "cut to one byte", [](const std::string& path) { std::filesystem::resize_file(path, 1); } },
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        TempDir dir;
+        std::vector<testsupport::StoredRecord> records = byte_records(3, 100);
+        records.push_back({ testsupport::sleep_stage_type, "16;1;0;0\n", 250 });
+        records.push_back({ testsupport::sleep_stage_type, "17;1;0;0\n", 260 });
+        const std::string index = write_session(dir.path(), records, 300);
+        damage.apply(dir.path() + "/sarvik_" + std::to_string(testsupport::sleep_stage_type) + ".csv");
+        PyDataReader reader;
+        ASSERT_EQ(0, reader.open(index, -1));
+        std::vector<std::string> read;
+        bool failed = false;
+        testing::internal::CaptureStdout();
+        while (!reader.at_end() && !failed) {
+            const DataRecord record = reader.read_record();
+            failed = !record.is_valid;
+            if (!failed)
+                read.push_back(text(record));
+        }
+        EXPECT_NE(
+            std::string::npos, testing::internal::GetCapturedStdout().find("WARNING: records left out"));
+        EXPECT_FALSE(failed) << "a read failed before the end, after " << read.size() << " records";
+        EXPECT_EQ(testsupport::byte_labels(3), read);
+        EXPECT_EQ(testsupport::sleep_stage_type, reader.get_damaged_data_types());
+    }
 }

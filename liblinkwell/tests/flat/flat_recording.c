@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #define SLEEP_TYPE 0x4u
+#define BYTE_TYPE 0x800u
 
 /* The module is asked for its profile id and parameter file when a session
  * starts: it refuses both at once. */
@@ -235,6 +236,116 @@ static void data_files_emptied(const char* index_file)
     CHECK_INT(0, data_reader_get_damaged_data_types(reader, &damaged));
     CHECK_INT(SLEEP_TYPE, damaged);
     data_reader_destroy(reader);
+}
+
+/* Ways of damaging a data file. */
+static int empty_file(const char* path)
+{
+    return truncate(path, 0);
+}
+static int remove_file(const char* path)
+{
+    return unlink(path);
+}
+static int cut_to_one_byte(const char* path)
+{
+    return truncate(path, 1);
+}
+
+static const struct DamageRow {
+    const char* name;
+    int (*apply)(const char* path);
+} damage_rows[] = {
+    { "emptied", empty_file },
+    { "missing", remove_file },
+    { "cut to one byte", cut_to_one_byte },
+};
+
+/* A session of byte data records "r0" .. "r2" and then two sleep messages,
+ * so that the sleep file holds the session's last records, recorded by hand
+ * and that file damaged as the row says. A loop that reads while the reader
+ * is not at its end gets the three byte records and no failed read; the
+ * sleep type is told as passed over. */
+static void last_records_damaged(const struct DamageRow* row, unsigned int number)
+{
+    char session_id[32];
+    char index_file[1024];
+    char directory[1024];
+    char path[2048];
+    unsigned char record[512];
+    unsigned int size = 0, type = 0, damaged = 0, n, byte_records = 0, failed = 0;
+    long long epoch = 0;
+    unsigned char is_header = 0;
+    struct Payload message;
+    const char* slash;
+    DIR* listing;
+    struct dirent* entry;
+    DataReader* reader;
+    DataRecorderHandle recorder = vmx_create_data_recorder();
+    RecordingOptionsHandle options = vmx_create_recording_options();
+
+    snprintf(session_id, sizeof session_id, "last-records-%u", number);
+    set_session_id(options, session_id, (int)strlen(session_id));
+    CHECK_INT(0, vmx_start_recording(recorder, BYTE_TYPE | SLEEP_TYPE, ".", 1, options));
+    for (n = 0; n < 3; ++n) {
+        payload_start(&message, 0xA0);
+        put_u8(&message, 0x10);
+        put_u8(&message, 'r');
+        put_u8(&message, '0' + n);
+        CHECK_INT(0, vmx_process(recorder, BYTE_TYPE, message.bytes, (unsigned int)message.size));
+    }
+    for (n = 1; n <= 2; ++n) {
+        sleep_message(&message, n);
+        CHECK_INT(0, vmx_process(recorder, SLEEP_TYPE, message.bytes, (unsigned int)message.size));
+    }
+    CHECK(index_file_of(recorder, session_id, index_file, sizeof index_file));
+    vmx_destroy_recording_options(options);
+    vmx_destroy_data_recorder(recorder);
+
+    slash = strrchr(index_file, '/');
+    if (!slash) {
+        CHECK(!"an index file in a directory");
+        return;
+    }
+    memcpy(directory, index_file, (size_t)(slash - index_file));
+    directory[slash - index_file] = '\0';
+    listing = opendir(directory);
+    CHECK(listing != NULL);
+    while (listing && (entry = readdir(listing)) != NULL)
+        if (strncmp(entry->d_name, "sarvik_sleep", 12) == 0) {
+            snprintf(path, sizeof path, "%s/%s", directory, entry->d_name);
+            CHECK_INT(0, row->apply(path));
+        }
+    if (listing)
+        closedir(listing);
+
+    reader = data_reader_create();
+    CHECK_INT(0, data_reader_open(reader, index_file, (int)strlen(index_file), -1));
+    while (!data_reader_at_end(reader)) {
+        if (data_reader_read_record(reader, record, &size, sizeof record, &type, &epoch, &is_header) != 0) {
+            ++failed;
+            break;
+        }
+        CHECK_INT(BYTE_TYPE, type);
+        CHECK_INT(2, size);
+        CHECK(record[0] == 'r' && record[1] == '0' + byte_records);
+        ++byte_records;
+    }
+    CHECK_INT(0, failed);
+    CHECK_INT(3, byte_records);
+    CHECK_INT(1, data_reader_at_end(reader));
+    CHECK_INT(0, data_reader_get_damaged_data_types(reader, &damaged));
+    CHECK_INT(SLEEP_TYPE, damaged);
+    data_reader_destroy(reader);
+}
+
+static void last_records_damaged_rows(void)
+{
+    unsigned int i;
+    for (i = 0; i < sizeof damage_rows / sizeof damage_rows[0]; ++i) {
+        flat_case("the file of the last records %s", damage_rows[i].name);
+        last_records_damaged(&damage_rows[i], i);
+    }
 }
 
 static void round_trip(void)
@@ -498,6 +609,7 @@ void group_recording(void)
 {
     CHECK(enter_temporary_directory());
     round_trip();
+    last_records_damaged_rows();
     text_outputs();
     several_recorders();
     recorder_outlives_connection();

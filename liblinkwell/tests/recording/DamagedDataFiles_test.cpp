@@ -2,8 +2,10 @@
 // missing, cut short or replaced by a directory. The reader delivers every
 // record the files still hold, in order, passes over the others, reports the
 // damaged file once (a warning line, and its type in
-// get_damaged_data_types), and stays where it is in every other respect. An
-// index file that is itself damaged is still refused.
+// get_damaged_data_types), and stays where it is in every other respect:
+// also when the damaged file holds the session's last records, a loop that
+// reads while !at_end() ends after the last record that can be read, without
+// a failed read. An index file that is itself damaged is still refused.
 #include <linkwell/DataReader.hpp>
 
 #include "support/IndexFileWriter.hpp"
@@ -41,41 +43,74 @@ const Stream streams[] = {
     { "sarvik_pulse_doppler_float.dat", 0x40, 'd' },
 };
 constexpr int rounds = 6;
+// A stream that records on alone after the rounds records this many more.
+constexpr int lone_rounds = 3;
 // Every record is this long, so a cut after k records is at k * this.
 constexpr int64_t record_size = 4;
 
-// "b0", "p0", "d0", "b1"... : round r stores one record of each stream,
-// 10 ms apart, and then the files are closed.
-std::string write_session(const std::string& directory)
+// The session's records in the order of recording, 10 ms apart: round r
+// stores "b<r>__", "p<r>__", "d<r>__". With a lone stream, the other streams
+// stop after the rounds and it records lone_rounds more rounds on its own,
+// so that its data file holds the session's last records.
+template <typename Visit> void for_each_record(int lone, Visit visit)
+{
+    uint32_t at = 0;
+    for (int r = 0; r < rounds + (lone < 0 ? 0 : lone_rounds); ++r)
+        for (int s = 0; s < 3; ++s)
+            if (r < rounds || s == lone) {
+                visit(s, r, std::string(1, streams[s].label) + std::to_string(r) + "__", at);
+                at += 10;
+            }
+}
+
+// Each stream's file is closed when the stream stops.
+std::string write_session(const std::string& directory, int lone = -1)
 {
     IndexFileWriter writer(directory, session);
     uint32_t files[3];
     for (int s = 0; s < 3; ++s)
         files[s] = writer.add_data_file(streams[s].file);
-    uint32_t at = 0;
-    for (int r = 0; r < rounds; ++r)
-        for (int s = 0; s < 3; ++s, at += 10)
-            writer.write(files[s], streams[s].type,
-                bytes_of(std::string(1, streams[s].label) + std::to_string(r) + "__"), at);
+    uint32_t end = 0;
+    for_each_record(lone, [&](int s, int r, const std::string& text, uint32_t at) {
+        if (r == rounds && s == lone)
+            for (int other = 0; other < 3; ++other)
+                if (other != lone)
+                    writer.close_data_file(files[other], streams[other].type, at);
+        writer.write(files[s], streams[s].type, bytes_of(text), at);
+        end = at + 10;
+    });
     for (int s = 0; s < 3; ++s)
-        writer.close_data_file(files[s], streams[s].type, at);
+        if (lone < 0 || s == lone)
+            writer.close_data_file(files[s], streams[s].type, end);
     return writer.finish();
 }
 
 // The records a session holds when stream `damaged` keeps only its first
 // `kept` records.
-std::vector<std::string> expected_records(int damaged, int kept)
+std::vector<std::string> expected_records(int damaged, int kept, int lone = -1)
 {
     std::vector<std::string> records;
-    for (int r = 0; r < rounds; ++r)
-        for (int s = 0; s < 3; ++s)
-            if (s != damaged || r < kept)
-                records.push_back(std::string(1, streams[s].label) + std::to_string(r) + "__");
+    for_each_record(lone, [&](int s, int r, const std::string& text, uint32_t) {
+        if (s != damaged || r < kept)
+            records.push_back(text);
+    });
     return records;
 }
 
-// Every record from here on; each is peeked first, and the peek must give
-// what the read then gives.
+// The time of the last of those records, in ms from the start.
+uint32_t last_expected_ms(int damaged, int kept, int lone)
+{
+    uint32_t last = 0;
+    for_each_record(lone, [&](int s, int r, const std::string&, uint32_t at) {
+        if (s != damaged || r < kept)
+            last = at;
+    });
+    return last;
+}
+
+// Every record from here on, as a caller reads them who takes every failed
+// read for an error: while the reader is not at its end, each record is
+// peeked, and the peek must give what the read then gives.
 std::vector<std::string> read_all(DataReader& reader)
 {
     std::vector<std::string> records;
@@ -84,8 +119,10 @@ std::vector<std::string> read_all(DataReader& reader)
         const DataRecord record = reader.read_record();
         EXPECT_EQ(peeked.is_valid, record.is_valid);
         EXPECT_EQ(peeked.data, record.data);
-        if (!record.is_valid)
+        if (!record.is_valid) {
+            ADD_FAILURE() << "a read failed before the end, after " << records.size() << " records";
             break;
+        }
         records.push_back(text_of(record.data));
     }
     return records;
@@ -120,25 +157,39 @@ const Damage damages[] = {
 struct Row {
     int stream;
     const Damage* damage;
+    // The stream that records on alone at the end, the damaged one; -1: all
+    // streams record to the end.
+    int lone;
 };
+
+std::string row_text(const Row& row)
+{
+    return std::string(streams[row.stream].file) + " " + row.damage->name
+        + (row.lone < 0 ? "" : " holding the last records");
+}
 
 std::ostream& operator<<(std::ostream& out, const Row& row)
 {
-    return out << streams[row.stream].file << " " << row.damage->name;
+    return out << row_text(row);
 }
 
+// Each stream damaged in each way; the last of them holds the session's last
+// record, and the first also holds its last records after the others have
+// stopped.
 std::vector<Row> every_row()
 {
     std::vector<Row> rows;
     for (int s = 0; s < 3; ++s)
         for (const Damage& damage : damages)
-            rows.push_back({ s, &damage });
+            rows.push_back({ s, &damage, -1 });
+    for (const Damage& damage : damages)
+        rows.push_back({ 0, &damage, 0 });
     return rows;
 }
 
 std::string row_name(const testing::TestParamInfo<Row>& info)
 {
-    std::string name = std::string(streams[info.param.stream].file) + "_" + info.param.damage->name;
+    std::string name = row_text(info.param);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
@@ -151,10 +202,10 @@ TEST_P(DamagedDataFile, TheOtherRecordsAreReadAndTheFileIsReportedOnce)
 {
     const Row row = GetParam();
     const TempDir dir;
-    const std::string index = write_session(dir.path());
+    const std::string index = write_session(dir.path(), row.lone);
     const std::string damaged = dir.path() + "/" + streams[row.stream].file;
     row.damage->apply(damaged);
-    const std::vector<std::string> expected = expected_records(row.stream, row.damage->kept);
+    const std::vector<std::string> expected = expected_records(row.stream, row.damage->kept, row.lone);
 
     DataReader reader;
     ASSERT_EQ(0, reader.open(index, -1));
@@ -166,6 +217,11 @@ TEST_P(DamagedDataFile, TheOtherRecordsAreReadAndTheFileIsReportedOnce)
     EXPECT_EQ(expected, records);
     EXPECT_TRUE(reader.at_end());
     EXPECT_EQ(streams[row.stream].type, reader.get_damaged_data_types());
+
+    // Past the last record that can be read, only records of the damaged
+    // file are left, if any: a seek there ends the reading.
+    ASSERT_EQ(0, reader.seek_ms(last_expected_ms(row.stream, row.damage->kept, row.lone) + 1));
+    EXPECT_TRUE(reader.at_end());
 
     // Read again, after a seek and after a new open (as a loop plays it):
     // the same records, and the file is not reported again.
@@ -183,7 +239,7 @@ TEST_P(DamagedDataFile, TheOtherRecordsAreReadAndTheFileIsReportedOnce)
     reader.close();
     ASSERT_EQ(0, reader.set_filter(0x7FFFFF & ~streams[row.stream].type));
     ASSERT_EQ(0, reader.open(index, -1));
-    EXPECT_EQ(expected_records(row.stream, 0), read_all(reader));
+    EXPECT_EQ(expected_records(row.stream, 0, row.lone), read_all(reader));
     EXPECT_EQ(0u, reader.get_damaged_data_types());
 }
 
