@@ -190,6 +190,18 @@ static void short_read(const char* index_file)
     data_reader_destroy(reader);
 }
 
+/* The folder of index_file into directory; 0 when it names none or the
+ * folder does not fit. */
+static int directory_of(const char* index_file, char* directory, size_t size)
+{
+    const char* slash = strrchr(index_file, '/');
+    if (!slash || (size_t)(slash - index_file) >= size)
+        return 0;
+    memcpy(directory, index_file, (size_t)(slash - index_file));
+    directory[slash - index_file] = '\0';
+    return 1;
+}
+
 /* The session's data files (every file beside the index file but the index
  * file) emptied: the reader passes over their records and tells their type;
  * the index file itself still opens. */
@@ -207,12 +219,10 @@ static void data_files_emptied(const char* index_file)
     struct dirent* entry;
     DataReader* reader;
 
-    if (!slash || (size_t)(slash - index_file) >= sizeof directory) {
+    if (!directory_of(index_file, directory, sizeof directory)) {
         CHECK(!"an index file in a directory");
         return;
     }
-    memcpy(directory, index_file, (size_t)(slash - index_file));
-    directory[slash - index_file] = '\0';
     listing = opendir(directory);
     CHECK(listing != NULL);
     while (listing && (entry = readdir(listing)) != NULL) {
@@ -277,7 +287,6 @@ static void last_records_damaged(const struct DamageRow* row, unsigned int numbe
     long long epoch = 0;
     unsigned char is_header = 0;
     struct Payload message;
-    const char* slash;
     DIR* listing;
     struct dirent* entry;
     DataReader* reader;
@@ -302,13 +311,10 @@ static void last_records_damaged(const struct DamageRow* row, unsigned int numbe
     vmx_destroy_recording_options(options);
     vmx_destroy_data_recorder(recorder);
 
-    slash = strrchr(index_file, '/');
-    if (!slash) {
+    if (!directory_of(index_file, directory, sizeof directory)) {
         CHECK(!"an index file in a directory");
         return;
     }
-    memcpy(directory, index_file, (size_t)(slash - index_file));
-    directory[slash - index_file] = '\0';
     listing = opendir(directory);
     CHECK(listing != NULL);
     while (listing && (entry = readdir(listing)) != NULL)
