@@ -99,11 +99,7 @@ TEST_F(DeviceConfigureTest, ApplicationDeactivatedWhileItsConfigureWaitsGoesAfte
         const ConfigureResult configured = device.configure(config);
         returnedToApplication = true;
         EXPECT_FALSE(device.isDeviceActive());
-        if (configured.reportedZone) {
-            self.reportedZoneStart = configured.reportedZone->start;
-            self.reportedZoneEnd = configured.reportedZone->end;
-        }
-        return configured.success ? DeviceApp::InitializationSucceeded : DeviceApp::InitializationFailed;
+        return self.keep(configured);
     };
     EXPECT_EQ(DeviceApp::InitializationSucceeded, app->execute());
     EXPECT_TRUE(returnedToApplication);

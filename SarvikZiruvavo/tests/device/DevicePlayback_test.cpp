@@ -257,14 +257,8 @@ TEST(DevicePlaybackTest, RecordingFromTheSimulatedModuleOpensAndPlays)
     EXPECT_EQ(Device::StoppedState, device.playbackState());
 
     FakeDeviceApp* app = FakeAppFactory::applicationsOf(device).at(0);
-    app->onExecute = [&device](FakeDeviceApp& self) {
-        const ConfigureResult configured = device.configure(SarvikDeviceConfiguration());
-        if (configured.reportedZone) {
-            self.reportedZoneStart = configured.reportedZone->start;
-            self.reportedZoneEnd = configured.reportedZone->end;
-        }
-        return configured.success ? DeviceApp::InitializationSucceeded : DeviceApp::InitializationFailed;
-    };
+    app->onExecute
+        = [&device](FakeDeviceApp& self) { return self.keep(device.configure(SarvikDeviceConfiguration())); };
     device.setDeviceAppActivatedAt(0, true);
     QSignalSpy data(&device, &Device::sigNewDataApp);
     QSignalSpy position(&device, &Device::playbackPositionChanged);
@@ -518,14 +512,8 @@ TEST_P(DevicePlaybackParameterTest, PlaysWithTheDefaultsInsteadOfValuesNoModuleC
 
     ASSERT_EQ(1, FakeAppFactory::applicationsOf(device).size());
     FakeDeviceApp* app = FakeAppFactory::applicationsOf(device).at(0);
-    app->onExecute = [&device](FakeDeviceApp& self) {
-        const ConfigureResult configured = device.configure(SarvikDeviceConfiguration());
-        if (configured.reportedZone) {
-            self.reportedZoneStart = configured.reportedZone->start;
-            self.reportedZoneEnd = configured.reportedZone->end;
-        }
-        return configured.success ? DeviceApp::InitializationSucceeded : DeviceApp::InitializationFailed;
-    };
+    app->onExecute
+        = [&device](FakeDeviceApp& self) { return self.keep(device.configure(SarvikDeviceConfiguration())); };
     device.setDeviceAppActivatedAt(0, true);
     ASSERT_EQ(DeviceApp::InitializationSucceeded, app->execute());
     EXPECT_FLOAT_EQ(row.reportedStart, app->reportedZoneStart);

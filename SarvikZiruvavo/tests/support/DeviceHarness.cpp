@@ -41,6 +41,15 @@ DeviceApp::InitializationResult FakeDeviceApp::execute(bool tryReconnect)
     return onExecute ? onExecute(*this) : executeResult;
 }
 
+DeviceApp::InitializationResult FakeDeviceApp::keep(const ConfigureResult& configured)
+{
+    if (configured.reportedZone) {
+        reportedZoneStart = configured.reportedZone->start;
+        reportedZoneEnd = configured.reportedZone->end;
+    }
+    return configured.success ? InitializationSucceeded : InitializationFailed;
+}
+
 DeviceApp* FakeAppFactory::createApplication(quint32 applicationBit, Device& device) const
 {
     m_asked.append(applicationBit);

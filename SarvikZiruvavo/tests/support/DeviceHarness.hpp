@@ -12,6 +12,7 @@
 #include "apps/ProgramAppFactory.hpp"
 #include "core/SarvikDeviceConfiguration.hpp"
 #include "core/SarvikDeviceInfo.hpp"
+#include "device/ConfigureResult.hpp"
 #include "device/Device.hpp"
 #include "device/DeviceAppFactory.hpp"
 #include "support/WirePayloads.hpp"
@@ -55,6 +56,9 @@ public:
     // application keeps it in its own members.
     float reportedZoneStart = 0.0f;
     float reportedZoneEnd = 0.0f;
+    // For onExecute: keeps the zone a configure reported, if any, and
+    // answers as the configure went.
+    InitializationResult keep(const ConfigureResult& configured);
 
 private:
     void record(const char* call);
