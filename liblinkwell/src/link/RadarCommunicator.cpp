@@ -12,6 +12,7 @@
 #include "link/QueueFeeder.hpp"
 #include "link/Reaper.hpp"
 #include "link/ReplyCatcher.hpp"
+#include "link/ReplySorter.hpp"
 #include "log/ConsoleAndFileLogger.hpp"
 
 namespace {
@@ -29,15 +30,6 @@ std::chrono::steady_clock::time_point deadline_after(unsigned seconds)
     if (wait >= steady_clock::time_point::max() - now)
         return steady_clock::time_point::max();
     return now + wait;
-}
-
-// The earlier request that may be owed the packet as its late reply.
-std::shared_ptr<ReplyCatcher::Debt> late_reply_owed(const ReplyCatcher::Debts& earlier, const Bytes& packet)
-{
-    for (const auto& debt : earlier)
-        if (debt->could_be_paid_by(packet))
-            return debt;
-    return nullptr;
 }
 
 } // namespace
@@ -273,25 +265,45 @@ Bytes RadarCommunicator::send(unsigned timeout, Bytes command, std::vector<Bytes
     } request_done { *this, reply_queue };
 
     // Subscribing is itself a job on the dispatcher thread, queued before
-    // any packet that can answer the command.
+    // any packet that can answer the command. While earlier requests may
+    // still be answered, their late replies are caught too.
+    ReplySorter sorter(debt, earlier, logger_);
+    std::vector<Bytes> caught = earlier.empty() ? std::move(reply_prefixes) : sorter.caught_prefixes();
     std::weak_ptr<MessageQueue<Bytes>> weak_queue = reply_queue;
-    dispatcher_->subscribe(response_subscription, ReplyCatcher(weak_queue, debt), std::move(reply_prefixes));
+    dispatcher_->subscribe(
+        response_subscription, ReplyCatcher(weak_queue, debt, std::move(earlier)), std::move(caught));
 
     io_.write(std::move(command), std::chrono::seconds(timeout));
 
     const auto deadline = deadline_after(timeout);
-    std::optional<Bytes> reply = reply_queue->take_until(deadline);
-    if (!reply) {
-        // Woken because the communicator goes away: an empty reply, as a
-        // closed connection gives.
+    std::optional<Bytes> reply;
+    while (!reply) {
+        std::optional<Bytes> packet = reply_queue->take_until(sorter.wait_until(deadline));
+        if (packet) {
+            reply = sorter.sort(std::move(*packet));
+            continue;
+        }
+        // The wait ran out, or was woken with nothing because the
+        // communicator goes away: an empty reply, as a closed connection
+        // gives.
         if (reply_queue->closed())
             return {};
-        // From here on a matching packet is this request's late reply. One
-        // that was queued just before still answers it.
-        debt->arm(std::chrono::seconds(timeout));
-        reply = reply_queue->try_get();
-        if (reply && reply->empty())
-            return {}; // closed meanwhile
+        reply = sorter.take_held();
+        break;
+    }
+    if (!reply) {
+        // From here on a packet caught is a late reply (the catcher sees the
+        // debt armed under the queue's lock). One queued before still
+        // answers this request.
+        reply_queue->with_lock([&] { debt->arm(std::chrono::seconds(timeout)); });
+        for (std::optional<Bytes> packet; !reply && (packet = reply_queue->try_get());) {
+            if (packet->empty() && reply_queue->closed())
+                return {};
+            if (!packet->empty())
+                reply = sorter.sort(std::move(*packet));
+        }
+        if (!reply)
+            reply = sorter.take_held();
         if (!reply) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -303,17 +315,6 @@ Bytes RadarCommunicator::send(unsigned timeout, Bytes command, std::vector<Bytes
             throw std::runtime_error("Timeout waiting for response\n");
         }
         debt->settle();
-    } else if (const auto owed = late_reply_owed(earlier, *reply)) {
-        // The answer to this request, if it comes, follows the late reply.
-        std::optional<Bytes> next = reply_queue->take_until(deadline);
-        if (next && next->empty())
-            return {}; // closed meanwhile
-        if (next) {
-            owed->settle();
-            logger_.log(3, "dropping the late reply to a request that timed out");
-            logger_.print_bytes(3, *reply);
-            reply = std::move(next);
-        }
     }
     dispatcher_->unsubscribe(response_subscription);
     return std::move(*reply);

@@ -303,6 +303,56 @@ TEST_F(RadarCommunicatorTest, LateReplyWithinOneTimeoutIsNeverTakenForTheNextAns
     }
 }
 
+// The next request may await other replies than the one that gave up: a late
+// reply that only the earlier request awaited is still known as such, and an
+// answer that the earlier request would have taken too is returned as soon
+// as the late reply has told them apart, in either order. The next request
+// waits for as long as it likes; a stall would be caught by the bounded wait
+// below, not by a measured time.
+TEST_F(RadarCommunicatorTest, LateReplyOfAnotherKindNeverHoldsUpTheNextAnswer)
+{
+    struct Case {
+        const char* name;
+        std::vector<Bytes> first_awaits;
+        std::vector<Bytes> next_awaits;
+        Bytes late; // matches only first_awaits
+        Bytes answer; // matches both
+        bool answer_first; // the module answers the next command before the late reply
+    };
+    const Case cases[] = {
+        { "any get reply late, then a system information", { hex("11") }, { hex("11 13 58"), hex("20") },
+            hex("11 12 00 00 00 00"), hex("11 13 58 53 4e"), false },
+        { "the same, the answer first", { hex("11") }, { hex("11 13 58"), hex("20") },
+            hex("11 12 00 00 00 00"), hex("11 13 58 53 4e"), true },
+        { "a system information late, then a refusal", { hex("11 13 58"), hex("20") },
+            { hex("10"), hex("20") }, hex("11 13 58 53 4e"), hex("20 07 00 00 00"), false },
+        { "the same, the refusal first", { hex("11 13 58"), hex("20") }, { hex("10"), hex("20") },
+            hex("11 13 58 53 4e"), hex("20 07 00 00 00"), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logger.clear();
+        io.responder = nullptr;
+        EXPECT_THROW(communicator->send(1, hex("01"), c.first_awaits), std::runtime_error);
+        io.responder = [&](const Bytes&) {
+            return c.answer_first ? std::vector<Bytes> { c.answer, c.late }
+                                  : std::vector<Bytes> { c.late, c.answer };
+        };
+        auto next = std::async(
+            std::launch::async, [&] { return communicator->send(600, hex("02"), c.next_awaits); });
+        if (next.wait_for(30s) != std::future_status::ready) {
+            communicator->interrupt();
+            next.wait();
+            FAIL() << "the next request waited for a reply it already had";
+        }
+        EXPECT_EQ(c.answer, next.get());
+        EXPECT_EQ(1, logger.count("dropping the late reply to a request that timed out"));
+        // Nothing is owed any more.
+        io.responder = [&](const Bytes&) { return std::vector<Bytes> { c.answer }; };
+        EXPECT_EQ(c.answer, communicator->send(5, hex("03"), c.next_awaits));
+    }
+}
+
 TEST_F(RadarCommunicatorTest, PacketMatchingAQueueAndTheReplyLandsInBoth)
 {
     communicator->subscribe("acks", hex("10"));
