@@ -55,6 +55,10 @@ public:
         return with_lock([this] { return closed_; });
     }
 
+    // Wakes a caller waiting for a packet with an empty one, without taking
+    // the queue out of service.
+    void wake() { put(Bytes {}); }
+
     // The oldest packet, waiting while there is none; nothing once closed.
     std::optional<Bytes> take()
     {
@@ -216,6 +220,7 @@ int RadarCommunicator::open(const std::string& name)
     if (!call.admitted())
         return 1;
     Trace trace(logger_, 3, "open");
+    io_.set_link_lost_handler([this] { link_lost(); });
     PacketDispatcher* dispatcher = dispatcher_.get();
     const int result = io_.open(
         name, [dispatcher](std::vector<Bytes>&& packets) { dispatcher->dispatch_packets_from(packets); });
@@ -239,18 +244,26 @@ Bytes RadarCommunicator::send(unsigned timeout, Bytes command, std::vector<Bytes
     auto reply_queue = std::make_shared<PacketQueue>(-1);
     auto debt = std::make_shared<ReplyCatcher::Debt>(reply_prefixes);
     ReplyCatcher::Debts earlier;
+    bool lost = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // Destruction may have begun after this call entered; it would not
         // see the queue to wake it.
         if (closing_)
             return {};
-        request_queue_ = reply_queue;
-        owed_.erase(std::remove_if(owed_.begin(), owed_.end(),
-                        [](const std::shared_ptr<ReplyCatcher::Debt>& d) { return !d->outstanding(); }),
-            owed_.end());
-        earlier = owed_;
+        // Looked at under the lock, so that a loss after it wakes this
+        // request.
+        lost = link_lost_;
+        if (!lost) {
+            request_queue_ = reply_queue;
+            owed_.erase(std::remove_if(owed_.begin(), owed_.end(),
+                            [](const std::shared_ptr<ReplyCatcher::Debt>& d) { return !d->outstanding(); }),
+                owed_.end());
+            earlier = owed_;
+        }
     }
+    if (lost)
+        throw_link_lost_before_write();
     // Forget the request however this call ends, so that destruction does
     // not close a queue that nobody waits on any more.
     struct RequestDone {
@@ -283,12 +296,14 @@ Bytes RadarCommunicator::send(unsigned timeout, Bytes command, std::vector<Bytes
             reply = sorter.sort(std::move(*packet));
             continue;
         }
-        // The wait ran out, or was woken with nothing because the
-        // communicator goes away: an empty reply, as a closed connection
-        // gives.
+        // The wait ran out, or was woken with nothing: the communicator goes
+        // away (an empty reply, as a closed connection gives), or the module
+        // has hung up.
         if (reply_queue->closed())
             return {};
         reply = sorter.take_held();
+        if (!reply && link_lost_)
+            throw_link_lost_while_waiting();
         break;
     }
     if (!reply) {
@@ -320,6 +335,33 @@ Bytes RadarCommunicator::send(unsigned timeout, Bytes command, std::vector<Bytes
     return std::move(*reply);
 }
 
+void RadarCommunicator::link_lost()
+{
+    std::shared_ptr<PacketQueue> waiting;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        link_lost_ = true;
+        waiting = request_queue_;
+    }
+    if (waiting)
+        waiting->wake();
+}
+
+void RadarCommunicator::throw_link_lost_before_write() const
+{
+    logger_.error("Failed to write all bytes to module: the module has hung up");
+    throw std::runtime_error("Failed to write all bytes to module\n");
+}
+
+void RadarCommunicator::throw_link_lost_while_waiting() const
+{
+    // No reply can come any more: the request ends as it would at its
+    // deadline, without waiting for it.
+    logger_.error("the module has hung up: no reply can come");
+    logger_.error("Timeout waiting for response");
+    throw std::runtime_error("Timeout waiting for response\n");
+}
+
 Bytes RadarCommunicator::send(unsigned timeout, Bytes command, Bytes reply_prefix)
 {
     std::vector<Bytes> reply_prefixes;
@@ -338,6 +380,8 @@ void RadarCommunicator::send(unsigned timeout, Bytes command)
         logger_.error("Failed to write all bytes to module: the connection is not open");
         throw std::runtime_error("Failed to write all bytes to module\n");
     }
+    if (link_lost_)
+        throw_link_lost_before_write();
     io_.write(std::move(command), std::chrono::seconds(timeout));
 }
 

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "simmodule/Messages.hpp"
+#include "support/BoundedWait.hpp"
 #include "support/LogChecks.hpp"
 #include "support/SimulatedConnection.hpp"
 #include "support/TestSupport.hpp"
@@ -220,9 +221,7 @@ TEST(Timeouts, ALateReplyNeverHoldsUpTheNextAnswer)
 
         radar.set_default_timeout(600);
         auto next = std::async(std::launch::async, [&] { return c.next(radar); });
-        if (next.wait_for(30s) != std::future_status::ready) {
-            radar.close();
-            next.wait();
+        if (!testsupport::ended_without_stalling(next, [&] { radar.close(); })) {
             ADD_FAILURE() << "the next command waited for an answer it already had";
             continue;
         }
