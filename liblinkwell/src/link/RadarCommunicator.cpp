@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "link/AbstractFactory.hpp"
 #include "link/AbstractIo.hpp"
@@ -180,22 +181,20 @@ void RadarCommunicator::tear_down_from_callback()
 }
 
 // Wakes whoever waits, then lets every call in progress leave before
-// anything it may use goes away.
+// anything it may use goes away. The calls, woken, leave within moments:
+// their count is looked at every millisecond until it is 0, since a call
+// that woke a waiting destruction would still touch this object afterwards.
 void RadarCommunicator::end_calls()
 {
     interrupt();
-    std::unique_lock<std::mutex> lock(mutex_);
-    all_calls_left_.wait(lock, [this] { return calls_in_progress_.load() == 0; });
+    while (calls_in_progress_.load() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void RadarCommunicator::call_left()
 {
-    // The last call to leave once destruction has begun wakes it, under the
-    // mutex, so that the wake cannot fall between its test and its wait.
-    if (calls_in_progress_.fetch_sub(1) == 1 && closing_.load()) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        all_calls_left_.notify_all();
-    }
+    // The call's last touch of this object.
+    calls_in_progress_.fetch_sub(1);
 }
 
 void RadarCommunicator::interrupt()

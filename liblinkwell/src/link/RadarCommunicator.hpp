@@ -32,7 +32,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -116,9 +115,6 @@ private:
     // Set, under the mutex too, once the module has hung up; read without
     // it by a raw send.
     std::atomic<bool> link_lost_ { false };
-    // Destruction waits on it, under the mutex, until every call has left.
-    std::condition_variable all_calls_left_;
-
     // Calls in progress, and whether destruction has begun (set under the
     // mutex too, so that what is read under it cannot change). A call
     // counts itself before it looks at closing_ and destruction sets it
