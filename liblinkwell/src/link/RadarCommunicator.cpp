@@ -310,11 +310,14 @@ Bytes RadarCommunicator::send(unsigned timeout, Bytes command, std::vector<Bytes
         // debt armed under the queue's lock). One queued before still
         // answers this request.
         reply_queue->with_lock([&] { debt->arm(std::chrono::seconds(timeout)); });
-        for (std::optional<Bytes> packet; !reply && (packet = reply_queue->try_get());) {
-            if (packet->empty() && reply_queue->closed())
-                return {};
+        while (!reply) {
+            std::optional<Bytes> packet = reply_queue->try_get();
+            if (!packet)
+                break;
             if (!packet->empty())
                 reply = sorter.sort(std::move(*packet));
+            else if (reply_queue->closed())
+                return {};
         }
         if (!reply)
             reply = sorter.take_held();

@@ -1,6 +1,7 @@
 #include "link/ReplySorter.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "log/ConsoleAndFileLogger.hpp"
 
