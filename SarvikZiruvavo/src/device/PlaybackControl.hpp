@@ -1,6 +1,7 @@
 // A recording played back through the playback Device: opening it (its index
-// file, and the module parameter file or the embedded platform's parameters
-// beside it, which fill the Device's module record), the player, and the
+// file, the module parameter file or the embedded platform's parameters
+// beside it, and the module settings the text header of its application
+// data names, which fill the Device's module record), the player, and the
 // controls the playback bar binds to (loop mode, position, state, rate) with
 // what the pages show of the recording. On the GUI thread, a part of its
 // Device, whose playback properties and signals it feeds.
