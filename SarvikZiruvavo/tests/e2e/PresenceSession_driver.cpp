@@ -6,8 +6,9 @@
 // playback entry, and the presence page shows the recorded values again.
 // Between the two, the user applies the settings once more: the detection
 // zone stays where it was, in the settings file, on the settings page and
-// on the presence page. A screenshot of each page is compared with its
-// reference.
+// on the presence page. The recording plays over the zone it was recorded
+// with, and applying its settings page leaves the settings file as it was.
+// A screenshot of each page is compared with its reference.
 #include "EndToEnd.hpp"
 
 #include "core/ApplicationProperties.hpp"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QSettings>
 #include <QTest>
@@ -117,6 +119,12 @@ Zone storedZone()
     QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
     return { settings.value(QStringLiteral("Presence/DetectionZoneStart")).toDouble(),
         settings.value(QStringLiteral("Presence/DetectionZoneEnd")).toDouble() };
+}
+
+QByteArray settingsFileBytes()
+{
+    QFile file(ApplicationProperties::settingsFileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The zone of the presence page (its distance chart's axis).
@@ -252,7 +260,9 @@ void startTestDriver(QQmlApplicationEngine& engine)
             if (dataBytes == 0)
                 e2e->fail(QStringLiteral("the session %1 holds no data").arg(session.path()));
 
-            // -- the recording, played back
+            // -- the recording, played back: with the zone it was recorded
+            // with, and leaving the module's settings as they are
+            const QByteArray settingsBefore = settingsFileBytes();
             e2e->click(e2e->find(QStringLiteral("backArrow")));
             e2e->waitForStack();
             e2e->click(e2e->find(QStringLiteral("backArrow")));
@@ -294,6 +304,14 @@ void startTestDriver(QQmlApplicationEngine& engine)
                 e2e->waitFor(
                     [&] { return !dialogFrame->isVisible(); }, QStringLiteral("the dialog to close"));
             }
+            if (settingsFileBytes() != settingsBefore)
+                e2e->fail(
+                    QStringLiteral("the playback's Apply changed the settings file:\n%1\nwas:\n%2")
+                        .arg(QString::fromUtf8(settingsFileBytes()), QString::fromUtf8(settingsBefore)));
+            const Zone played = pageZone(e2e->currentPage());
+            if (!sameZone(applied, played))
+                e2e->fail(QStringLiteral("the recording plays over %1, it was recorded over %2")
+                              .arg(zoneText(played), zoneText(applied)));
             waitForLiveValues(*e2e);
             e2e->compareScreenshot(QStringLiteral("e2e_presence_playback"), liveTolerance);
             if (qEnvironmentVariableIsSet("SARVIK_E2E_HOLD_SECONDS")) {
