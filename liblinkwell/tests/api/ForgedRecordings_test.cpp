@@ -537,4 +537,38 @@ TEST_P(ForgedRecording, EveryWayOfReadingEndsWithWhatCanBeRead)
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ForgedRecording, testing::ValuesIn(every_row()), row_name);
 
+// A data file is measured when it is opened; cut after that, it no longer
+// holds the large record its entry names. The record's memory is taken as
+// its bytes come (a little ahead of them), so the read fails having taken
+// little, not all that the entry claims.
+TEST(ForgedRecordings, ALargeRecordTakesMemoryAsItsBytesCome)
+{
+    const TempDir dir;
+    const Session session(dir.path());
+    constexpr uint32_t large = 8 * 1024 * 1024;
+    claim(session, 2, large);
+    Sarvik::DataReader reader;
+    ASSERT_EQ(0, reader.open(session.index, -1));
+    EXPECT_EQ(text_of_record(0), shown(reader.read_record().data.data(), 2));
+    IndexFileWriter::truncate(dir.path() + "/f.dat", 4 + 1024 * 1024);
+    EXPECT_EQ(text_of_record(1), shown(reader.read_record().data.data(), 2));
+    Sarvik::DataRecord cut;
+    size_t largest = 0;
+    bool refused = false;
+    testing::internal::CaptureStderr();
+    stdout_of([&] {
+        const AllocationWatch watch(large / 2);
+        try {
+            cut = reader.read_record();
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+        largest = watch.largest();
+    });
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(refused) << "the whole record was asked for at once";
+    EXPECT_FALSE(cut.is_valid);
+    EXPECT_LE(largest, large / 2);
+}
+
 } // namespace forged_recordings
