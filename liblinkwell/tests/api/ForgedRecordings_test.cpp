@@ -256,14 +256,14 @@ Reading read_all(const ReaderCalls& calls, const std::string& index, size_t boun
 
 ReaderCalls cpp_reader(Sarvik::DataReader& r, std::vector<unsigned char>& buffer, bool room)
 {
-    return { [&](const std::string& index) {
+    return { [&r, &buffer, room](const std::string& index) {
                 const int status = r.open(index, -1);
                 if (room && status == 0)
                     buffer.resize(r.get_max_record_size() + 16u);
                 return status;
             },
-        [&] { return r.at_end(); },
-        [&, room](Reading& reading) {
+        [&r] { return r.at_end(); },
+        [&r, &buffer, room](Reading& reading) {
             unsigned size = 0, type = 0;
             unsigned char* into = room ? buffer.data() : nullptr;
             const unsigned capacity = room ? static_cast<unsigned>(buffer.size()) : 0;
@@ -272,7 +272,7 @@ ReaderCalls cpp_reader(Sarvik::DataReader& r, std::vector<unsigned char>& buffer
             reading.records.push_back({ type, shown(into, size) });
             return true;
         },
-        [&](Reading& reading) {
+        [&r](Reading& reading) {
             reading.damaged_types = r.get_damaged_data_types();
             reading.damaged_count = r.get_damaged_record_count();
             reading.max_record_size = r.get_max_record_size();
@@ -281,15 +281,15 @@ ReaderCalls cpp_reader(Sarvik::DataReader& r, std::vector<unsigned char>& buffer
 
 template <typename Reader> ReaderCalls record_reader(Reader& r)
 {
-    return { [&](const std::string& index) { return r.open(index, -1); }, [&] { return r.at_end(); },
-        [&](Reading& reading) {
+    return { [&r](const std::string& index) { return r.open(index, -1); }, [&r] { return r.at_end(); },
+        [&r](Reading& reading) {
             const Sarvik::DataRecord record = r.read_record();
             if (!record.is_valid)
                 return false;
             reading.records.push_back({ record.data_type, shown(record.data.data(), record.data.size()) });
             return true;
         },
-        [&](Reading& reading) {
+        [&r](Reading& reading) {
             reading.damaged_types = r.get_damaged_data_types();
             reading.damaged_count = r.get_damaged_record_count();
             reading.max_record_size = r.get_max_record_size();
