@@ -55,9 +55,10 @@ public:
 
     // Opens the index file and up to count index files of its chain in all
     // (a negative count follows the whole chain, which ends at a file it has
-    // opened already). All or nothing: a file that cannot be opened, or that
-    // belongs to another session, fails the whole open. Fails for an empty
-    // name, a count of 0 and a reader that is open.
+    // opened already). All or nothing: a file that cannot be opened, that
+    // belongs to another session, or whose size would take the chain's past
+    // the largest a long long holds, fails the whole open. Fails for an
+    // empty name, a count of 0 and a reader that is open.
     int open(const std::string& meta_filename, int count);
     bool is_open() const;
     // Forgets everything but the filter.
