@@ -32,19 +32,21 @@ FocusScope {
         state = "open";
         forceActiveFocus();
     }
-    // The keyboard goes back only while it is still the overlay's: what
-    // took it since keeps it.
+    // The keyboard goes back only when it was still the overlay's: what
+    // took it since keeps it. Enabled again as the overlay closes, what lay
+    // under it may take the keyboard for an item of its own meanwhile.
     function closeOverlay() {
         if (!isOpen)
             return;
-        state = "";
         var before = focusBefore;
+        var hadKeyboard = activeFocus;
         focusBefore = null;
-        if (!activeFocus)
+        state = "";
+        if (!hadKeyboard)
             return;
         if (before && before.visible && before.enabled)
             before.forceActiveFocus();
-        else
+        else if (activeFocus)
             focus = false;
     }
     function isWithin(item) {

@@ -9,6 +9,7 @@ import QtQuick.Controls 2.15
 import QtTest 1.15
 
 ShellTestCase {
+    id: keyboardTest
     name: "Keyboard"
 
     // Many times what a key press takes on a loaded machine.
@@ -102,12 +103,219 @@ ShellTestCase {
     function walkBothWays(where) {
         var ahead = walk(true, where);
         var back = walk(false, where);
-        compare(back.map(describe), ahead.length === 0 ? [] : ahead.slice(0, ahead.length - 1).reverse()
-                .concat([ahead[ahead.length - 1]]).map(describe), "Shift+Tab " + where + " is not Tab backwards");
+        compare(back.map(describe), ahead.slice().reverse().map(describe), "Shift+Tab " + where
+                + " is not Tab backwards");
     }
     function verifyKeyboardInSight(where) {
         var item = window.activeFocusItem;
         verify(item !== null && item.visible, "after " + where + " the keyboard is with the hidden " + describe(item));
+    }
+
+    // -- the pages, reached with the mouse as a user does, which leaves the
+    // keyboard wherever the clicks put it
+
+    readonly property var osprey: ({ "deviceName": "Sarvik Osprey", "mockDeviceTypeId": 2,
+                                     "mockSupportedApps": 0x10 })
+
+    function deviceMenu() {
+        listDevices([osprey]);
+        createMainWindow();
+        takeKeyboard();
+    }
+    function applicationMenu() {
+        deviceMenu();
+        mouseClick(part("deviceRow1"));
+        waitForStack();
+    }
+    // On the latest firmware nothing is selected and "Install" is disabled:
+    // nothing on the menu takes the keyboard.
+    function firmwareMenu() {
+        deviceManager.mockSetFirmwareImages([{ "version": "1.6.8", "releasenotes": "notes" }]);
+        applicationMenu();
+        clickItem(part("changeFirmwareButton", currentPage()));
+        waitForStack();
+        verify(!part("installButton", currentPage()).enabled);
+    }
+    function settingsPage() {
+        applicationMenu();
+        mouseClick(part("appButton0", currentPage()));
+        waitForStack();
+    }
+    function applicationPage() {
+        settingsPage();
+        clickItem(part("applyButton", currentPage()));
+        waitForStack();
+        compare(currentPage().helpTitle, "Presence detailed view");
+    }
+    function drawer() {
+        applicationPage();
+        clickItem(part("optionsButton", currentPage()));
+        var panel = part("drawerPanel", currentPage());
+        tryVerify(function () { return panel.x === 0; }, 5000, "the drawer does not open");
+    }
+    function drawerClosedWithItsButton() {
+        drawer();
+        clickItem(part("closeDrawerButton", currentPage()));
+        var drawerItem = part("noiseMapDrawer", currentPage());
+        tryVerify(function () { return !drawerItem.visible; }, 5000, "the drawer does not close");
+    }
+    // A recording whose data the presence page lacks, played on its page:
+    // its "Info" says so, and the mouse closes it.
+    function recordingPage() {
+        openPlaybackPresencePage();
+        openedDialog();
+        clickItem(part("dialogOkButton"));
+        tryVerify(function () { return !part("dialog").visible; });
+    }
+    // The playback bar's controls show while the mouse is over the bar.
+    function expandPlaybackBar() {
+        var bar = part("playbackBar");
+        mouseMove(bar, bar.width / 2, 3);
+        var controls = part("playbackControls", bar);
+        tryVerify(function () { return controls.opacity === 1; }, 5000, "the playback bar does not open");
+        return bar;
+    }
+    // Tab, while the mouse keeps the playback bar open, gives its position
+    // slider the keyboard; then the mouse leaves and the bar collapses.
+    function recordingPageAfterTheBarCollapsed() {
+        recordingPage();
+        var bar = expandPlaybackBar();
+        var slider = part("positionSlider", bar);
+        press(Qt.Key_Tab, Qt.NoModifier, "Tab on the open playback bar");
+        compare(window.activeFocusItem, slider, "the position slider has the keyboard");
+        mouseMove(part("pageStack"), 300, 500);
+        tryVerify(function () { return !slider.visible; }, 5000, "the playback bar does not collapse");
+    }
+
+    function test_tabWalksEveryPageAndComesBack_data() {
+        return [
+            { tag: "device menu", open: "deviceMenu" },
+            { tag: "application menu", open: "applicationMenu" },
+            { tag: "firmware menu", open: "firmwareMenu" },
+            { tag: "settings page", open: "settingsPage" },
+            { tag: "application page", open: "applicationPage" },
+            { tag: "drawer", open: "drawer" },
+            { tag: "application page, drawer closed with its button", open: "drawerClosedWithItsButton" },
+            { tag: "recording's page", open: "recordingPage" },
+            { tag: "recording's page, its bar collapsed over the position slider",
+              open: "recordingPageAfterTheBarCollapsed" }
+        ];
+    }
+    function test_tabWalksEveryPageAndComesBack(data) {
+        keyboardTest[data.open]();
+        verifyKeyboardInSight("the way to the " + data.tag);
+        walkBothWays("on the " + data.tag);
+    }
+
+    // -- the overlays: each holds the keyboard while it is open, answers
+    // the keys, and gives the keyboard back
+
+    // Opens an overlay over the settings page, whose sensitivity slider has
+    // the keyboard; returns what its closing did, as it happens.
+    function openOverlay(kind, answers) {
+        var dialog = part("dialog");
+        switch (kind) {
+        case "message":
+        case "message with CANCEL":
+            dialog.accepted.connect(function () { answers.push("accepted"); });
+            dialog.rejected.connect(function () { answers.push("rejected"); });
+            dialog.cancelButtonVisible = kind === "message with CANCEL";
+            dialog.open("Install Firmware", "Install it?", function (ok) { answers.push("callback " + ok); });
+            return dialog;
+        case "help":
+            clickItem(part("helpButton"));
+            return part("help");
+        case "new version":
+            var upgrade = part("onlineupgradedialog");
+            upgrade.open("New version", "2.8.0", "Sleep stages for babies.", "https://example.org/r",
+                         function (ok) { answers.push("callback " + ok); });
+            return upgrade;
+        }
+        fail("no overlay " + kind);
+    }
+    function keyOf(name) {
+        return { "Escape": Qt.Key_Escape, "Return": Qt.Key_Return, "Enter": Qt.Key_Enter, "Space": Qt.Key_Space,
+                 "Tab": Qt.Key_Tab }[name];
+    }
+
+    function test_overlayHoldsTheKeyboardAndAnswersIt_data() {
+        return [
+            { tag: "message, Escape", overlay: "message", keys: ["Escape"], answers: ["callback true", "accepted"] },
+            { tag: "message, Return", overlay: "message", keys: ["Return"], answers: ["callback true", "accepted"] },
+            { tag: "message, keypad Enter", overlay: "message", keys: ["Enter"],
+              answers: ["callback true", "accepted"] },
+            { tag: "message, Space", overlay: "message", keys: ["Space"], answers: ["callback true", "accepted"] },
+            { tag: "message with CANCEL, Escape", overlay: "message with CANCEL", keys: ["Escape"],
+              answers: ["callback false", "rejected"] },
+            { tag: "message with CANCEL, Return", overlay: "message with CANCEL", keys: ["Return"],
+              answers: ["callback true", "accepted"] },
+            { tag: "message with CANCEL, Tab to CANCEL, Return", overlay: "message with CANCEL",
+              keys: ["Tab", "Return"], answers: ["callback false", "rejected"] },
+            { tag: "message with CANCEL, Tab to CANCEL, Space", overlay: "message with CANCEL",
+              keys: ["Tab", "Space"], answers: ["callback false", "rejected"] },
+            { tag: "help, Escape", overlay: "help", keys: ["Escape"], answers: [] },
+            { tag: "help, Return", overlay: "help", keys: ["Return"], answers: [] },
+            { tag: "new version, Escape", overlay: "new version", keys: ["Escape"], answers: ["callback true"] },
+            { tag: "new version, Return", overlay: "new version", keys: ["Return"], answers: ["callback true"] }
+        ];
+    }
+    function test_overlayHoldsTheKeyboardAndAnswersIt(data) {
+        settingsPage();
+        var slider = part("sensitivitySlider", currentPage());
+        clickItem(slider);
+        compare(window.activeFocusItem, slider, "the slider has the keyboard");
+        var answers = [];
+        var overlay = openOverlay(data.overlay, answers);
+        verify(overlay.isOpen, "the " + data.overlay + " does not open");
+        verify(overlay.activeFocus, "the " + data.overlay + " does not take the keyboard");
+        walkBothWays("in the " + data.overlay);
+        data.keys.forEach(function (name) {
+            press(keyOf(name), Qt.NoModifier, name + " in the " + data.overlay);
+        });
+        verify(!overlay.isOpen, data.keys.join(", ") + " leave the " + data.overlay + " open");
+        compare(answers, data.answers);
+        compare(window.activeFocusItem, slider, "the keyboard is not back on the slider");
+        tryVerify(function () { return !overlay.visible; });
+        walkBothWays("on the settings page after the " + data.overlay);
+    }
+
+    // The recording's information, from its playback bar.
+    function test_recordingInformationClosesWithEscapeAndEnter_data() {
+        return [{ tag: "Escape", key: Qt.Key_Escape }, { tag: "Return", key: Qt.Key_Return }];
+    }
+    function test_recordingInformationClosesWithEscapeAndEnter(data) {
+        recordingPage();
+        clickItem(part("infoButton", expandPlaybackBar()));
+        var help = part("help");
+        verify(help.isOpen);
+        compare(part("helpTitle").text, "META INFO");
+        press(data.key, Qt.NoModifier, data.tag + " in the recording's information");
+        verify(!help.isOpen, data.tag + " leaves the recording's information open");
+        tryVerify(function () { return !help.visible; });
+        verifyKeyboardInSight("the recording's information");
+        walkBothWays("on the recording's page after its information");
+    }
+
+    // A message that waited for the one shown takes the keyboard as it
+    // shows, on its default button.
+    function test_aMessageThatWaitedTakesTheKeyboardWhenItShows() {
+        settingsPage();
+        var slider = part("sensitivitySlider", currentPage());
+        clickItem(slider);
+        var dialog = part("dialog");
+        var answers = [];
+        dialog.cancelButtonVisible = true;
+        dialog.open("Install Firmware", "Install it?", function (ok) { answers.push("install " + ok); });
+        dialog.open("Info", "Some data is missing.", function (ok) { answers.push("info " + ok); });
+        press(Qt.Key_Tab, Qt.NoModifier, "Tab in the first message");
+        press(Qt.Key_Escape, Qt.NoModifier, "Escape in the first message");
+        compare(answers, ["install false"]);
+        tryVerify(function () { return dialog.isOpen && part("dialogTitle").text === "Info"; }, 5000,
+                  "the message that waited does not show");
+        verify(part("dialogOkButton").activeFocus, "the message that waited has not the keyboard on OK");
+        press(Qt.Key_Return, Qt.NoModifier, "Return in the message that waited");
+        compare(answers, ["install false", "info true"]);
+        compare(window.activeFocusItem, slider, "the keyboard is not back on the slider");
     }
 
     // -- the user's road: a playback's "Info", closed with the keyboard,
