@@ -117,13 +117,13 @@ ShellTestCase {
     readonly property var osprey: ({ "deviceName": "Sarvik Osprey", "mockDeviceTypeId": 2,
                                      "mockSupportedApps": 0x10 })
 
-    function deviceMenu() {
-        listDevices([osprey]);
+    function deviceMenu(module) {
+        listDevices([module || osprey]);
         createMainWindow();
         takeKeyboard();
     }
-    function applicationMenu() {
-        deviceMenu();
+    function applicationMenu(module) {
+        deviceMenu(module);
         mouseClick(part("deviceRow1"));
         waitForStack();
     }
@@ -136,16 +136,16 @@ ShellTestCase {
         waitForStack();
         verify(!part("installButton", currentPage()).enabled);
     }
-    function settingsPage() {
-        applicationMenu();
+    function settingsPage(module) {
+        applicationMenu(module);
         mouseClick(part("appButton0", currentPage()));
         waitForStack();
     }
-    function applicationPage() {
-        settingsPage();
+    function applicationPage(module) {
+        settingsPage(module);
         clickItem(part("applyButton", currentPage()));
         waitForStack();
-        compare(currentPage().helpTitle, "Presence detailed view");
+        verify(currentPage().helpTitle.indexOf("Settings") < 0, "Apply leaves the settings page open");
     }
     function drawer() {
         applicationPage();
@@ -201,10 +201,34 @@ ShellTestCase {
               open: "recordingPageAfterTheBarCollapsed" }
         ];
     }
+    // Each application's settings page and page.
+    readonly property var applications: [
+        { name: "Respiration", module: { "mockSupportedApps": 0x2 } },
+        { name: "Sleep", module: { "mockSupportedApps": 0x8 } },
+        { name: "Adult Respiration", module: { "mockDeviceTypeId": 2, "mockSupportedApps": 0x20 } },
+        { name: "Baby Respiration", module: { "mockDeviceTypeId": 2, "mockSupportedApps": 0x40 } },
+        { name: "Baseband", module: { "mockDeviceTypeId": 2, "mockSupportedApps": 0x80 } },
+        { name: "DAX", module: { "mockDeviceTypeId": 7, "mockSupportedApps": 0x100 } }
+    ]
+    function test_tabWalksEveryApplicationsPages_data() {
+        var rows = [];
+        applications.forEach(function (application) {
+            rows.push({ tag: application.name + " settings page", open: "settingsPage", module: application.module });
+            rows.push({ tag: application.name + " page", open: "applicationPage", module: application.module });
+        });
+        return rows;
+    }
+    function test_tabWalksEveryApplicationsPages(data) {
+        walkThePage(data);
+    }
     function test_tabWalksEveryPageAndComesBack(data) {
-        keyboardTest[data.open]();
-        verifyKeyboardInSight("the way to the " + data.tag);
-        walkBothWays("on the " + data.tag);
+        walkThePage(data);
+    }
+    // The page a row of the tables opens, walked both ways.
+    function walkThePage(row) {
+        keyboardTest[row.open](row.module);
+        verifyKeyboardInSight("the way to the " + row.tag);
+        walkBothWays("on the " + row.tag);
     }
 
     // -- the overlays: each holds the keyboard while it is open, answers
