@@ -681,8 +681,8 @@ public:
     // Restarts the module; the connection is left as it is (reset()
     // reconnects). Fails as handle_ack does.
     void module_reset();
-    // SarvikException "load profile failed" with the module's or the
-    // parser's code.
+    // SarvikException "load profile failed" with the module's code for its
+    // error reply, 5 on a closed connection, 1 for an error reply cut short.
     void load_profile(uint32_t profile_id);
     void load_sleep_profile(); // 0x00F17B17
     void load_respiration_profile(); // 0x1423A2D6
@@ -694,8 +694,7 @@ public:
     void disable_baseband_ap();
     void enable_baseband_iq();
     void disable_baseband_iq();
-    // SarvikException "<method> failed" with the module's or the parser's
-    // code.
+    // SarvikException "<method> failed" with the codes of load_profile.
     void enable_resp_output();
     void disable_resp_output();
     void reset_to_factory_preset();
