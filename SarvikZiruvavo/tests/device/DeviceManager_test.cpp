@@ -13,6 +13,7 @@
 #include "device/Device.hpp"
 #include "device/PortSearch.hpp"
 #include "firmware/FirmwareManager.hpp"
+#include "support/DescriptorLimit.hpp"
 #include "support/DeviceHarness.hpp"
 #include "support/FakeSleepAnalysis.hpp"
 #include "support/LocalHttpServer.hpp"
@@ -40,8 +41,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#include <sys/resource.h>
 
 using namespace std::chrono_literals;
 using simmodule::personality;
@@ -184,25 +183,6 @@ protected:
 
 // ---- A process short of descriptors, the steps ---------------------------------------
 
-int openDescriptors()
-{
-    // Less the one that lists them.
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-                   .size())
-        - 1;
-}
-
-// Lets the process open `spare` more descriptors than it holds now.
-bool allowDescriptors(int spare)
-{
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return false;
-    limit.rlim_cur = rlim_t(openDescriptors() + spare);
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
 int failed(const char* step)
 {
     std::fprintf(stderr, "failed: %s\n", step);
@@ -215,13 +195,12 @@ int DeviceManagerTest::searchShortOfDescriptors()
     constexpr int count = 12;
     for (int i = 0; i < count; ++i)
         attach(simulatedModule(personality(models[i % 6])));
-    rlimit original {};
-    ::getrlimit(RLIMIT_NOFILE, &original);
+    DescriptorLimit limit;
     MessageLog log;
 
     // Room for a probe or two and a few Devices: the list grows as far as
     // the descriptors allow, and then stays as it is, with a warning.
-    if (!allowDescriptors(30))
+    if (!limit.allow(30))
         return failed("lowering the limit");
     DeviceManager& m = make();
     m.onQmlCompleted();
@@ -240,7 +219,7 @@ int DeviceManagerTest::searchShortOfDescriptors()
 
     // Room for no probe: each port is passed over, said once however many
     // searches pass it over, and the modules listed stay.
-    if (!allowDescriptors(10) || !searchesEnded(5))
+    if (!limit.allow(10) || !searchesEnded(5))
         return failed("searches with room for no probe");
     for (const std::unique_ptr<SimModule>& module : modules)
         if (log.count(QStringLiteral("WARNING: port %1 not probed now").arg(pathOf(*module))) != 1)
@@ -249,7 +228,7 @@ int DeviceManagerTest::searchShortOfDescriptors()
         return failed("the modules listed stay listed");
 
     // With room again, every module is listed.
-    if (::setrlimit(RLIMIT_NOFILE, &original) != 0)
+    if (!limit.restore())
         return failed("restoring the limit");
     if (!waitUntil([&] { return devices().size() == count + 1; }))
         return failed("every module listed once there is room");
