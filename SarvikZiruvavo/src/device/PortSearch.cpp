@@ -98,12 +98,6 @@ void PortSearch::onListed(const QList<SerialPortEntry>& entries)
         }
     }
     m_ports = ports;
-    // Once a whole search has gone by without want of descriptors, a port
-    // held back again is said so again.
-    if (!m_heldBackSinceListing)
-        for (Port& port : m_ports)
-            port.heldBack = false;
-    m_heldBackSinceListing = false;
     // A port whose latest probe found nothing waits behind the others, so
     // that a few silent ports do not keep the modules from being listed.
     m_waiting.clear();
@@ -138,7 +132,6 @@ void PortSearch::startWaitingProbes()
 
 void PortSearch::sayHeldBack(int freeDescriptors)
 {
-    m_heldBackSinceListing = true;
     for (Port& port : m_ports) {
         if (port.heldBack || !m_waiting.contains(port.entry.systemLocation))
             continue;

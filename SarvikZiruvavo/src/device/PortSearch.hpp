@@ -12,8 +12,8 @@
 // ports there are. A probe begins only when the process can spare its
 // descriptors (FileDescriptors.hpp): otherwise the port waits for the probes
 // under way, or with none under way for the next search, and what was found
-// on it stays; a port that a search passes over so is named in one warning,
-// and again only after a search that passed over none.
+// on it stays; a port that a search passes over so is named in one warning
+// while it is listed.
 // The probe threads run no event loop, so they take no descriptor of their
 // own (TaskThreads).
 //
@@ -97,7 +97,8 @@ private:
         std::optional<SarvikDeviceInfo> module;
         // A probe of this listing ended.
         bool probed = false;
-        // Passed over for want of descriptors, and said so.
+        // Passed over for want of descriptors, and said so: once while
+        // listed, however often the descriptors run short.
         bool heldBack = false;
     };
 
@@ -117,8 +118,6 @@ private:
     // Ports of the latest listing waiting for a probe, in the order probed.
     QStringList m_waiting;
     bool m_listing = false;
-    // Ports were passed over for want of descriptors since the latest listing.
-    bool m_heldBackSinceListing = false;
     quint64 m_nextId = 1;
     std::atomic<bool> m_stopping { false };
     // Last: it goes first, waiting for its threads, which use the members.
