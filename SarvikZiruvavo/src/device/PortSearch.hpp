@@ -5,7 +5,10 @@
 // listed, those whose latest probe found nothing behind the rest. A port
 // that answers nothing costs its probe three attempts of two time-outs each;
 // it so holds back neither the ports probed beside it, nor the playback
-// entry, nor the next search, which lists the ports again.
+// entry, nor the next search, which lists the ports again. Only where more
+// silent ports than there are probes are listed before a module not yet
+// found, does the module wait for the end of their first probes; after that
+// they wait behind it.
 //
 // Each probe opens the port through the library, which takes descriptors
 // and threads; the bound keeps what a search costs the same however many
@@ -36,14 +39,13 @@
 
 #include "core/SarvikDeviceInfo.hpp"
 #include "device/PortLister.hpp"
+#include "device/TaskThreads.hpp"
 
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-
-#include "device/TaskThreads.hpp"
 
 #include <atomic>
 #include <optional>
