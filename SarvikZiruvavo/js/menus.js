@@ -52,6 +52,7 @@ function recordingErrorText(error) {
     return "Failed to open recording:\n" + error;
 }
 var recordingNoticeTitle = "Info";
+var moduleNoticeTitle = "Info";
 
 // The URL of the folder that holds a file, given as a URL.
 function folderOfFile(fileUrl) {
