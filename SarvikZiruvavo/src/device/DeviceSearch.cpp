@@ -219,8 +219,8 @@ void readZoneLimits(Sarvik::Osprey& osprey, SarvikDeviceInfo* info)
     }
     info->notice = QStringLiteral("The module reports detection-zone limits no module can have (%1 to %2 in "
                                   "steps of %3): it is offered with the defaults (%4 to %5 in steps of %6).")
-                       .arg(metresText(start), metresText(end), metresText(step),
-                           metresText(info->zoneMin), metresText(info->zoneMax), metresText(info->zoneStep));
+                       .arg(metresText(start), metresText(end), metresText(step), metresText(info->zoneMin),
+                           metresText(info->zoneMax), metresText(info->zoneStep));
     qWarning().noquote() << "WARNING:" << info->notice;
 }
 

@@ -515,7 +515,8 @@ TEST(FillDeviceInfoTest, ZoneLimitsNoModuleCanHaveGiveTheDefaultsAndANotice)
         simmodule::ZoneLimits reported;
         const char* reportedText;
     } refused[] = {
-        { "far beyond the radar, with a step of nothing", { 1e30f, 1e38f, 1e-30f }, "1e+30 m to 1e+38 m in steps of 1e-30 m" },
+        { "far beyond the radar, with a step of nothing", { 1e30f, 1e38f, 1e-30f },
+            "1e+30 m to 1e+38 m in steps of 1e-30 m" },
         { "not a number", { std::nanf(""), 5.0f, 0.05f }, "nan m to 5 m in steps of 0.05 m" },
         { "the wrong way round", { 5.0f, 0.4f, 0.05f }, "5 m to 0.4 m in steps of 0.05 m" },
         { "no step", { 0.4f, 5.0f, 0.0f }, "0.4 m to 5 m in steps of 0 m" },
@@ -532,10 +533,11 @@ TEST(FillDeviceInfoTest, ZoneLimitsNoModuleCanHaveGiveTheDefaultsAndANotice)
         EXPECT_EQ(SarvikDeviceInfo::defaultZoneMin, info.zoneMin);
         EXPECT_EQ(SarvikDeviceInfo::defaultZoneMax, info.zoneMax);
         EXPECT_EQ(SarvikDeviceInfo::defaultZoneStep, info.zoneStep);
-        const QString notice = QStringLiteral("The module reports detection-zone limits no module can have (%1): "
-                                              "it is offered with the defaults (0.4 m to 9.4 m in steps of "
-                                              "0.0514 m).")
-                                   .arg(QLatin1String(row.reportedText));
+        const QString notice
+            = QStringLiteral("The module reports detection-zone limits no module can have (%1): "
+                             "it is offered with the defaults (0.4 m to 9.4 m in steps of "
+                             "0.0514 m).")
+                  .arg(QLatin1String(row.reportedText));
         EXPECT_EQ(notice, info.notice);
         EXPECT_EQ(1, log.count(QStringLiteral("WARNING: ") + notice));
     }

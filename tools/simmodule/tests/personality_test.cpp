@@ -435,9 +435,9 @@ TEST_F(PersonalityTest, RawOutputsStreamWhileSwitchedOn)
 TEST(Personality, RejectsUnknownNamesAndRates)
 {
     SimModule module(Transport::Tcp);
-    EXPECT_EQ((std::vector<std::string> { "presence", "respiration", "corvid", "osprey", "falcon", "merlin",
-                  "gannet", "dax", "safe-mode", "not-listed", "absurd-limits", "bootloader",
-                  "open-bootloader" }),
+    EXPECT_EQ(
+        (std::vector<std::string> { "presence", "respiration", "corvid", "osprey", "falcon", "merlin",
+            "gannet", "dax", "safe-mode", "not-listed", "absurd-limits", "bootloader", "open-bootloader" }),
         personality_names());
     EXPECT_THROW(personality("radar"), std::invalid_argument);
     EXPECT_THROW(apply_personality(module, "radar", 10), std::invalid_argument);
