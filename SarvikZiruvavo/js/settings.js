@@ -140,6 +140,17 @@ function zoneValues(start, end, min, max, step, minLength, maxLength) {
 function defaultZone(min, max, maxLength) {
     return [min, Math.min(max, min + maxLength)];
 }
+// What the user hears when the module used another zone than the one
+// stored ([start, end] each, metres); empty when it used that one. The zone
+// comes back on the slider's grid: a difference of a rounding is none.
+function zoneLimitedNotice(stored, used) {
+    var tolerance = 1e-4;
+    if (Math.abs(stored[0] - used[0]) <= tolerance && Math.abs(stored[1] - used[1]) <= tolerance)
+        return "";
+    return "The module does not take the detection zone " + Widgets.sliderLabel(stored[0], 2, "m") + " to "
+            + Widgets.sliderLabel(stored[1], 2, "m") + ": it uses " + Widgets.sliderLabel(used[0], 2, "m")
+            + " to " + Widgets.sliderLabel(used[1], 2, "m") + ".";
+}
 
 var sensitivityRange = { "from": 0, "to": 9, "step": 1, "fallback": 5 };
 var defaultLedControl = 2;

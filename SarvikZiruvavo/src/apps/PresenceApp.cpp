@@ -18,7 +18,6 @@
 namespace {
 
 constexpr double longestZone = 9.0;
-constexpr double shortestZone = 0.2;
 // The ranges the settings pages offer: anything else in the settings file
 // is bounded to them.
 constexpr int largestSensitivity = 9;

@@ -78,6 +78,9 @@ public:
     // Every data type a presence-family application may record: what its
     // recordings stop.
     static constexpr quint32 recordedDataTypes = 0x5F0CF;
+    // The shortest zone a presence-family application sends, metres
+    // (detectionZoneMinLength).
+    static constexpr double shortestZone = 0.2;
 
     // Exists only because QML type registration needs a default constructor;
     // calling it stops the program.

@@ -325,6 +325,47 @@ ShellTestCase {
         verify(!part("dialog").isOpen);
     }
 
+    // A module whose limits were not known when the page opened may take
+    // less of the zone than the slider offered: once the application page
+    // shows, the user hears which zone the module uses. A zone taken as
+    // chosen, or one a recording fixes, is not spoken of.
+    function test_zoneTheModuleLimitedIsTold_data() {
+        return [
+            { tag: "limited", device: presenceModule, uses: [0.4, 2.5],
+              told: "The module does not take the detection zone 0.40 m to 4.00 m: it uses 0.40 m to 2.50 m." },
+            { tag: "limited at both ends", device: presenceModule, uses: [0.6, 2.5],
+              told: "The module does not take the detection zone 0.40 m to 4.00 m: it uses 0.60 m to 2.50 m." },
+            { tag: "taken as chosen", device: presenceModule, uses: null, told: "" },
+            { tag: "a recording", device: { "mockDeviceTypeId": 6, "mockSupportedApps": 0x10, "deviceType": "Playback",
+                                            "playbackDataTypes": 0x1000 | 0x2000 | 0x1 | 0x80 },
+              uses: [0.2, 7.9], told: "" }
+        ];
+    }
+    function test_zoneTheModuleLimitedIsTold(data) {
+        var opened = openSettings({ "device": data.device,
+                                    "stored": { "detectionZoneStart": 0.4, "detectionZoneEnd": 4 } });
+        var app = opened.app;
+        compare(zone(opened.page), [0.4, 4]);
+        if (data.uses) {
+            // The zone the module reports after its configure.
+            app.mockDuringExecute = function () {
+                app.detectionZoneStart = data.uses[0];
+                app.detectionZoneEnd = data.uses[1];
+            };
+        }
+        apply(opened.page);
+        waitForStack();
+        compare(currentPage().stubName, "PresenceApp", "the application page opened");
+        if (data.told === "") {
+            wait(300);
+            verify(!part("dialog").isOpen);
+            return;
+        }
+        var dialog = openedDialog();
+        compare(dialog.title, "Info");
+        compare(dialog.message, data.told);
+    }
+
     function test_applyFromTheApplicationPageGoesBackToIt() {
         var opened = openSettings({ "device": presenceModule });
         apply(opened.page);
