@@ -318,6 +318,14 @@ void DeviceApp::recordLog(bool enabled)
     emit recordingEnabledChanged();
 }
 
+void DeviceApp::refuseRecordingOfNothing(const QString& reason)
+{
+    const QString error = QStringLiteral("nothing to record: ") + reason;
+    qWarning().noquote() << "WARNING:" << appName() << "starts no recording:" << error;
+    emit recordingError(error);
+    emit recordingEnabledChanged();
+}
+
 void DeviceApp::onRecordingError(QString error)
 {
     emit recordingError(error);

@@ -300,6 +300,12 @@ protected:
     // write succeeds again; the values still hold for this run. Whether the
     // file was written.
     bool syncSettings(QSettings& settings);
+    // Refuses a recording whose chosen outputs leave nothing to record
+    // (`reason` says which are missing): nothing starts, the user hears it
+    // as recordingError ("nothing to record: <reason>"), where the other
+    // recording failures show, and the switch that asked reads the flag
+    // again (recordingEnabledChanged).
+    void refuseRecordingOfNothing(const QString& reason);
     // Ends an execute that stopped a running recording: it goes on in a new
     // session. Without a connection (the module was unplugged, its port is
     // gone) there is nothing to record: the user hears that the module was

@@ -492,6 +492,17 @@ quint32 PresenceApp::headerlessRecordingTypes() const
     return types;
 }
 
+quint32 PresenceApp::recordedModuleTypes() const
+{
+    // The respiration flags hold for a presence application too, whose
+    // page does not offer them: the files they start stay empty.
+    constexpr quint32 presenceModuleTypes = Sarvik::BasebandApDataType | Sarvik::BasebandIqDataType
+        | Sarvik::PulseDopplerFloatDataType | Sarvik::PulseDopplerByteDataType
+        | Sarvik::PresenceSingleDataType | Sarvik::PresenceMovingListDataType;
+    const quint32 chosen = headerlessRecordingTypes() | headerRecordingTypes();
+    return isRespirationFamily() ? chosen : chosen & presenceModuleTypes;
+}
+
 quint32 PresenceApp::headerRecordingTypes() const
 {
     quint32 types = 0;
@@ -518,10 +529,9 @@ void PresenceApp::recordLog(bool enabled)
 {
     if (enabled == m_recordingEnabled)
         return;
-    if (enabled && (headerlessRecordingTypes() | headerRecordingTypes()) == 0) {
+    if (enabled && recordedModuleTypes() == 0) {
         // A recording of nothing would show as running and write nothing.
-        emit recordingError(QStringLiteral("nothing to record: no data type is selected"));
-        emit recordingEnabledChanged();
+        refuseRecordingOfNothing(QStringLiteral("no data type is selected"));
         return;
     }
     DeviceApp::recordLog(enabled);

@@ -263,6 +263,9 @@ protected:
     // header and those with it.
     quint32 headerlessRecordingTypes() const;
     quint32 headerRecordingTypes() const;
+    // Of those, the data types the module sends: a recording without any
+    // records nothing (a presence module sends no respiration data).
+    quint32 recordedModuleTypes() const;
     // The output data types the configuration asks for.
     quint32 outputDataTypes() const;
     // The noise-map control value of the two noise-map choices.
