@@ -260,30 +260,38 @@ function outputShown(output, appName, device) {
 }
 
 // The outputs' values after "Defaults", by property, for the outputs that
-// show (shown(property) tells); outputs left out keep their values.
+// show (shown(property) tells): those the application starts with when no
+// settings are stored. Outputs left out keep their values.
 function outputDefaults(appName, shown) {
     var values = {};
+    // Of each pair of outputs that exclude each other, the one it starts
+    // with, or the other where only that one shows (a recording that holds
+    // only the other).
     if (shown("basebandAmplitudePhaseOutputEnabled"))
         values.basebandAmplitudePhaseOutputEnabled = true;
     else if (shown("basebandOutputEnabled"))
         values.basebandOutputEnabled = true;
-    values.extendedBreathingTelegramEnabled = true;
-    values.logBreathingPattern = false;
-    if (appName === "Presence") {
-        values.logPresenceSingleEnabled = true;
-        values.logPresenceMovingListEnabled = false;
-    }
-    if (adultFamily.indexOf(appName) >= 0) {
-        values.logRespirationMovingListEnabled = true;
-        values.logRespirationDetectionListEnabled = true;
-        values.logBreathingPattern = true;
-    }
-    if (appName === "Heartrate")
-        values.logVitalSignsEnabled = true;
     if (shown("logPulseDopplerByteEnabled"))
         values.logPulseDopplerByteEnabled = true;
     else if (shown("logPulseDopplerFloatEnabled"))
         values.logPulseDopplerFloatEnabled = true;
+    var startValues = {
+        "floatDataOutputEnabled": false,
+        "extendedBreathingTelegramEnabled": true,
+        // The respiration family records every breathing packet at first,
+        // the older respiration applications one a second.
+        "logBreathingPattern": adultFamily.indexOf(appName) >= 0,
+        "logPresenceSingleEnabled": true,
+        "logPresenceMovingListEnabled": false,
+        "logRespirationMovingListEnabled": true,
+        "logRespirationNormalizedMovingListEnabled": false,
+        "logRespirationDetectionListEnabled": true,
+        "logVitalSignsEnabled": true
+    };
+    for (var property in startValues) {
+        if (shown(property))
+            values[property] = startValues[property];
+    }
     return values;
 }
 
