@@ -259,14 +259,14 @@ function outputShown(output, appName, device) {
     return !output.liveNeeds || (!!device && !!device[output.liveNeeds]);
 }
 
-// The outputs' values after "Defaults", by property, for the outputs that
-// show (shown(property) tells): those the application starts with when no
-// settings are stored. Outputs left out keep their values.
+// The outputs' values after "Defaults", by property: those the application
+// starts with when no settings are stored, for the outputs of the
+// application (those its page may show); of each pair of outputs that
+// exclude each other, the one it starts with where its box shows, else the
+// other where that one shows (a recording that holds only the other);
+// shown(property) tells. Outputs left out keep their values.
 function outputDefaults(appName, shown) {
     var values = {};
-    // Of each pair of outputs that exclude each other, the one it starts
-    // with, or the other where only that one shows (a recording that holds
-    // only the other).
     if (shown("basebandAmplitudePhaseOutputEnabled"))
         values.basebandAmplitudePhaseOutputEnabled = true;
     else if (shown("basebandOutputEnabled"))
@@ -289,7 +289,7 @@ function outputDefaults(appName, shown) {
         "logVitalSignsEnabled": true
     };
     for (var property in startValues) {
-        if (shown(property))
+        if (outputByProperty(property).apps.indexOf(appName) >= 0)
             values[property] = startValues[property];
     }
     return values;

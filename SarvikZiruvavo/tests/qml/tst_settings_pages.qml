@@ -349,7 +349,8 @@ ShellTestCase {
                  saved.movementSlowFastHistory], [120000, 5000, 120000, 120000]);
     }
 
-    // The outputs' defaults are set at once, for the outputs the page shows.
+    // The outputs' defaults are set at once: the application's own outputs,
+    // and of each exclusive pair the one the page shows.
     function test_defaultsOfTheOutputs_data() {
         return [
             { tag: "Presence", mask: 0x10, appName: "Presence", device: {},
@@ -361,8 +362,10 @@ ShellTestCase {
             { tag: "Adult Respiration", mask: 0x20, appName: "Adult Respiration", device: {},
               before: { "logRespirationMovingListEnabled": false, "logRespirationDetectionListEnabled": false,
                         "logBreathingPattern": false, "logVitalSignsEnabled": false },
+              // Vital signs are recorded from the first start, also where
+              // the module does not report them (their box does not show).
               after: { "logRespirationMovingListEnabled": true, "logRespirationDetectionListEnabled": true,
-                       "logBreathingPattern": true, "logVitalSignsEnabled": false } },
+                       "logBreathingPattern": true, "logVitalSignsEnabled": true } },
             { tag: "Heartrate", mask: 0x20, appName: "Heartrate", device: { "supportsVitalSignsData": true },
               before: { "logVitalSignsEnabled": false, "logBreathingPattern": false },
               after: { "logVitalSignsEnabled": true, "logBreathingPattern": true } },
