@@ -44,8 +44,7 @@ DeviceApp::DeviceApp(Device* parent)
 {
     // Signals carry it, also to QML and across queued connections.
     qRegisterMetaType<InitializationResult>("DeviceApp::InitializationResult");
-    m_frequencyBand
-        = parent->moduleInfo().txFrequencyBand == HighFrequencyBand ? HighFrequencyBand : LowFrequencyBand;
+    m_frequencyBand = moduleFrequencyBand();
     connect(parent, &Device::debug, this, &DeviceApp::debug);
     connect(parent, &Device::sigNewBasebandFrame, this, &DeviceApp::onSigNewBasebandFrame);
     connect(parent, &Device::recordingError, this, &DeviceApp::onRecordingError);
@@ -220,6 +219,11 @@ void DeviceApp::loadSettings() { }
 QString DeviceApp::logPath() const
 {
     return m_logPath.isEmpty() ? ApplicationProperties::defaultLogPath() : m_logPath;
+}
+
+DeviceApp::FrequencyBand DeviceApp::moduleFrequencyBand() const
+{
+    return m_device->moduleInfo().txFrequencyBand == HighFrequencyBand ? HighFrequencyBand : LowFrequencyBand;
 }
 
 void DeviceApp::setLogSplitUnit(int unit)

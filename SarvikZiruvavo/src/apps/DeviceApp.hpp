@@ -53,6 +53,7 @@ class DeviceApp : public DeviceAppInterface {
     Q_PROPERTY(uint ledControl READ ledControl WRITE setLedControl NOTIFY ledControlChanged)
     Q_PROPERTY(
         FrequencyBand frequencyBand READ frequencyBand WRITE setFrequencyBand NOTIFY frequencyBandChanged)
+    Q_PROPERTY(FrequencyBand moduleFrequencyBand READ moduleFrequencyBand CONSTANT)
     Q_PROPERTY(
         QString logDescription READ logDescription WRITE setLogDescription NOTIFY logDescriptionChanged)
     Q_PROPERTY(QString logPath READ logPath WRITE setLogPath NOTIFY logPathChanged)
@@ -150,6 +151,9 @@ public:
     {
         assign(m_frequencyBand, quint8(band), &DeviceApp::frequencyBandChanged);
     }
+    // The band the module reported it transmits in (the low band where it
+    // reported none): the application's band at first, and on "Defaults".
+    FrequencyBand moduleFrequencyBand() const;
     QString logDescription() const { return m_logDescription; }
     void setLogDescription(const QString& description)
     {

@@ -146,6 +146,9 @@ TEST_P(DaxAppLimitsTest, ComeFromTheModule)
     EXPECT_FLOAT_EQ(float(c.zoneMin), float(app.detectionZoneStart()));
     EXPECT_FLOAT_EQ(float(c.defaultEnd), float(app.detectionZoneEnd()));
     EXPECT_EQ(c.downConversion, app.downConversion());
+    // What the settings page's Defaults gives, whatever the user chose since.
+    app.setDownConversion(1 - c.downConversion);
+    EXPECT_EQ(c.downConversion, app.property("moduleDownConversion").toInt());
     EXPECT_FALSE(app.floatDataOutputEnabled());
     // The module has no baseband outputs of the other applications.
     app.setBasebandOutputEnabled(true);

@@ -121,6 +121,10 @@ TEST_F(DeviceAppTest, FrequencyBandComesFromTheModule)
         AppOverModule<PlainApp> module(simmodule::personality("osprey"), SarvikDeviceInfo::OspreyDevice, 0x10,
             10, [&](SarvikDeviceInfo& info) { info.txFrequencyBand = row.txFrequencyBand; });
         EXPECT_EQ(row.band, module.app->frequencyBand()) << row.txFrequencyBand;
+        // What the settings pages' Defaults gives, whatever the user chose since.
+        module.app->setFrequencyBand(row.band == DeviceApp::HighFrequencyBand ? DeviceApp::LowFrequencyBand
+                                                                              : DeviceApp::HighFrequencyBand);
+        EXPECT_EQ(int(row.band), module.app->property("moduleFrequencyBand").toInt()) << row.txFrequencyBand;
     }
 }
 

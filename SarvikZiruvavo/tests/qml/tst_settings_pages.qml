@@ -246,7 +246,8 @@ ShellTestCase {
 
     // "Defaults" gives every page what its application starts with when no
     // settings are stored (the noise maps were switched off, where a first
-    // start has them on). The pages open over settings that differ in every
+    // start has them on, and a module on the high band was moved to the low
+    // one). The pages open over settings that differ in every
     // value a page shows; after Defaults and Apply the application holds the
     // first start's values of what its page shows (the frame, the module
     // section and the log folder alike on every page: the zone from the
@@ -298,6 +299,16 @@ ShellTestCase {
             { tag: "Baseband", mask: 0x80, appName: "Baseband", device: {}, firstStart: merged([frame, baseband]) },
             { tag: "DAX", mask: 0x100, appName: "DAX", device: {},
               firstStart: merged([frame, { "frequencyBand": Settings.LowFrequencyBand, "downConversion": 1,
+                                           "floatDataOutputEnabled": false }]) },
+            // A module on the high band starts there; a chip that sends
+            // radio-frequency samples starts with those.
+            { tag: "Presence on the high band", mask: 0x10, appName: "Presence", device: noiseMaps,
+              module: { "moduleFrequencyBand": Settings.HighFrequencyBand },
+              firstStart: merged([frame, knobs, baseband, presenceFamily,
+                                  { "frequencyBand": Settings.HighFrequencyBand }]) },
+            { tag: "DAX on the high band, radio frequency", mask: 0x100, appName: "DAX", device: {},
+              module: { "moduleFrequencyBand": Settings.HighFrequencyBand, "moduleDownConversion": 0 },
+              firstStart: merged([frame, { "frequencyBand": Settings.HighFrequencyBand, "downConversion": 0,
                                            "floatDataOutputEnabled": false }]) }
         ];
     }
@@ -313,9 +324,13 @@ ShellTestCase {
             if (typeof data.firstStart[name] === "boolean")
                 stored[name] = !data.firstStart[name];
         }
+        if (data.firstStart.frequencyBand === Settings.HighFrequencyBand)
+            stored.frequencyBand = Settings.LowFrequencyBand;
+        if (data.firstStart.downConversion === 0)
+            stored.downConversion = 1;
         var device = data.device;
         device.mockSupportedApps = data.mask;
-        var opened = openSettings({ "device": device, "stored": stored });
+        var opened = openSettings({ "device": device, "stored": stored, "appProps": data.module || {} });
         var app = opened.app;
         var page = opened.page;
         if (data.appName !== app.appName) {
