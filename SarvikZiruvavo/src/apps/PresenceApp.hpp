@@ -210,6 +210,9 @@ public:
 public slots:
     void saveSettings() override;
     void loadSettings() override;
+    // Starts the recordings of the outputs chosen, or stops them; a
+    // recording that would hold nothing the module sends is refused
+    // (refuseRecordingOfNothing).
     void recordLog(bool enabled) override;
     void onAppData(uint contentId, QByteArray data);
 
