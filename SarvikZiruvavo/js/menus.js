@@ -52,6 +52,7 @@ function recordingErrorText(error) {
     return "Failed to open recording:\n" + error;
 }
 var recordingNoticeTitle = "Info";
+var moduleNoticeTitle = "Info";
 
 // The table of a file dialog's own view below its content, by its columns'
 // sizing; null when there is none (the system's dialog).

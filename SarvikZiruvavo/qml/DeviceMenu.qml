@@ -43,6 +43,10 @@ Item {
             recordingDialog.open();
         } else {
             StackView.view.push(appMenuPage);
+            // Values the module reported that it is used without.
+            var notice = device.moduleNoticeString();
+            if (notice !== "")
+                dialog.open(Menus.moduleNoticeTitle, notice);
         }
     }
 

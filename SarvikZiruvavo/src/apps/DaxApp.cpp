@@ -29,8 +29,13 @@ DaxApp::DaxApp(Device* parent)
     const QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
     m_floatDataOutputEnabled
         = SettingsValues::flag(settings.value(QStringLiteral("Logging/FloatDataOutput")), false);
-    m_downConversion = info.downconversion ? 1 : 0;
+    m_downConversion = moduleDownConversion();
     connect(parent, &Device::recordingDirectoryReady, this, &DaxApp::writeRecordingMetadata);
+}
+
+int DaxApp::moduleDownConversion() const
+{
+    return m_device->moduleInfo().downconversion ? 1 : 0;
 }
 
 QMetaObject::Connection DaxApp::connectFrames()

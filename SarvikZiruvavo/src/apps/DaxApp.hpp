@@ -16,6 +16,7 @@
 class DaxApp : public RawApp {
     Q_OBJECT
     Q_PROPERTY(int downConversion READ downConversion WRITE setDownConversion NOTIFY downConversionChanged)
+    Q_PROPERTY(int moduleDownConversion READ moduleDownConversion CONSTANT)
     Q_PROPERTY(bool floatDataOutputEnabled READ floatDataOutputEnabled WRITE setFloatDataOutputEnabled NOTIFY
             floatDataOutputEnabledChanged)
 
@@ -30,6 +31,9 @@ public:
     {
         assign(m_downConversion, qint32(value), &DaxApp::downConversionChanged);
     }
+    // What the module reported of its down-conversion: downConversion at
+    // first, and on "Defaults".
+    int moduleDownConversion() const;
     bool floatDataOutputEnabled() const { return m_floatDataOutputEnabled; }
     void setFloatDataOutputEnabled(bool enabled)
     {

@@ -45,8 +45,7 @@ DeviceApp::DeviceApp(Device* parent)
 {
     // Signals carry it, also to QML and across queued connections.
     qRegisterMetaType<InitializationResult>("DeviceApp::InitializationResult");
-    m_frequencyBand
-        = parent->moduleInfo().txFrequencyBand == HighFrequencyBand ? HighFrequencyBand : LowFrequencyBand;
+    m_frequencyBand = moduleFrequencyBand();
     connect(parent, &Device::debug, this, &DeviceApp::debug);
     connect(parent, &Device::sigNewBasebandFrame, this, &DeviceApp::onSigNewBasebandFrame);
     connect(parent, &Device::recordingError, this, &DeviceApp::onRecordingError);
@@ -223,6 +222,11 @@ QString DeviceApp::logPath() const
     return m_logPath.isEmpty() ? ApplicationProperties::defaultLogPath() : m_logPath;
 }
 
+DeviceApp::FrequencyBand DeviceApp::moduleFrequencyBand() const
+{
+    return m_device->moduleInfo().txFrequencyBand == HighFrequencyBand ? HighFrequencyBand : LowFrequencyBand;
+}
+
 void DeviceApp::setLogSplitUnit(int unit)
 {
     // The unit held is always a valid one: an invalid unit is no change.
@@ -316,6 +320,14 @@ void DeviceApp::recordLog(bool enabled)
         m_recordingPath.clear();
     }
     m_recordingEnabled = enabled;
+    emit recordingEnabledChanged();
+}
+
+void DeviceApp::refuseRecordingOfNothing(const QString& reason)
+{
+    const QString error = QStringLiteral("nothing to record: ") + reason;
+    qWarning().noquote() << "WARNING:" << appName() << "starts no recording:" << error;
+    emit recordingError(error);
     emit recordingEnabledChanged();
 }
 

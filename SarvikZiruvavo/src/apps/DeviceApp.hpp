@@ -53,6 +53,7 @@ class DeviceApp : public DeviceAppInterface {
     Q_PROPERTY(uint ledControl READ ledControl WRITE setLedControl NOTIFY ledControlChanged)
     Q_PROPERTY(
         FrequencyBand frequencyBand READ frequencyBand WRITE setFrequencyBand NOTIFY frequencyBandChanged)
+    Q_PROPERTY(FrequencyBand moduleFrequencyBand READ moduleFrequencyBand CONSTANT)
     Q_PROPERTY(
         QString logDescription READ logDescription WRITE setLogDescription NOTIFY logDescriptionChanged)
     Q_PROPERTY(QString logPath READ logPath WRITE setLogPath NOTIFY logPathChanged)
@@ -150,6 +151,9 @@ public:
     {
         assign(m_frequencyBand, quint8(band), &DeviceApp::frequencyBandChanged);
     }
+    // The band the module reported it transmits in (the low band where it
+    // reported none): the application's band at first, and on "Defaults".
+    FrequencyBand moduleFrequencyBand() const;
     QString logDescription() const { return m_logDescription; }
     void setLogDescription(const QString& description)
     {
@@ -307,6 +311,12 @@ protected:
     // write succeeds again; the values still hold for this run. Whether the
     // file was written.
     bool syncSettings(QSettings& settings);
+    // Refuses a recording whose chosen outputs leave nothing to record
+    // (`reason` says which are missing): nothing starts, the user hears it
+    // as recordingError ("nothing to record: <reason>"), where the other
+    // recording failures show, and the switch that asked reads the flag
+    // again (recordingEnabledChanged).
+    void refuseRecordingOfNothing(const QString& reason);
     // Ends an execute that stopped a running recording: it goes on in a new
     // session. Without a connection (the module was unplugged, its port is
     // gone) there is nothing to record: the user hears that the module was

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr double longestZone = 9.0;
-constexpr double shortestZone = 0.2;
 // The ranges the settings pages offer: anything else in the settings file
 // is bounded to them.
 constexpr int largestSensitivity = 9;
@@ -517,6 +516,17 @@ quint32 PresenceApp::headerlessRecordingTypes() const
     return types;
 }
 
+quint32 PresenceApp::recordedModuleTypes() const
+{
+    // The respiration flags hold for a presence application too, whose
+    // page does not offer them: the files they start stay empty.
+    constexpr quint32 presenceModuleTypes = Sarvik::BasebandApDataType | Sarvik::BasebandIqDataType
+        | Sarvik::PulseDopplerFloatDataType | Sarvik::PulseDopplerByteDataType
+        | Sarvik::PresenceSingleDataType | Sarvik::PresenceMovingListDataType;
+    const quint32 chosen = headerlessRecordingTypes() | headerRecordingTypes();
+    return isRespirationFamily() ? chosen : chosen & presenceModuleTypes;
+}
+
 quint32 PresenceApp::headerRecordingTypes() const
 {
     quint32 types = 0;
@@ -543,10 +553,9 @@ void PresenceApp::recordLog(bool enabled)
 {
     if (enabled == m_recordingEnabled)
         return;
-    if (enabled && (headerlessRecordingTypes() | headerRecordingTypes()) == 0) {
+    if (enabled && recordedModuleTypes() == 0) {
         // A recording of nothing would show as running and write nothing.
-        emit recordingError(QStringLiteral("nothing to record: no data type is selected"));
-        emit recordingEnabledChanged();
+        refuseRecordingOfNothing(QStringLiteral("no data type is selected"));
         return;
     }
     DeviceApp::recordLog(enabled);

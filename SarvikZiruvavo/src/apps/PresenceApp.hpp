@@ -83,6 +83,9 @@ public:
     // Every data type a presence-family application may record: what its
     // recordings stop.
     static constexpr quint32 recordedDataTypes = 0x5F0CF;
+    // The shortest zone a presence-family application sends, metres
+    // (detectionZoneMinLength).
+    static constexpr double shortestZone = 0.2;
 
     // Exists only because QML type registration needs a default constructor;
     // calling it stops the program.
@@ -212,6 +215,9 @@ public:
 public slots:
     void saveSettings() override;
     void loadSettings() override;
+    // Starts the recordings of the outputs chosen, or stops them; a
+    // recording that would hold nothing the module sends is refused
+    // (refuseRecordingOfNothing).
     void recordLog(bool enabled) override;
     void onAppData(uint contentId, QByteArray data);
 
@@ -265,6 +271,9 @@ protected:
     // header and those with it.
     quint32 headerlessRecordingTypes() const;
     quint32 headerRecordingTypes() const;
+    // Of those, the data types the module sends: a recording without any
+    // records nothing (a presence module sends no respiration data).
+    quint32 recordedModuleTypes() const;
     // The output data types the configuration asks for.
     quint32 outputDataTypes() const;
     // The noise-map control value of the two noise-map choices.

@@ -206,8 +206,8 @@ void RawApp::recordLog(bool enabled)
     // What the user chose when the recording was asked for.
     const RecordedOutput output = enabled ? recordedOutput() : RecordedOutput { 0, QStringList() };
     if (enabled && output.type == 0) {
-        qWarning().noquote() << "WARNING:" << appName() << "has no" << m_kind.output << "output to record";
-        emit recordingEnabledChanged();
+        refuseRecordingOfNothing(
+            QStringLiteral("no %1 output is selected").arg(QLatin1String(m_kind.output)));
         return;
     }
     DeviceApp::recordLog(enabled);

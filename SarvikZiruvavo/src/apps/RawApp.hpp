@@ -40,7 +40,8 @@ public:
         const char* group;
         // The longest zone the application offers, metres.
         double longestZone;
-        // The output a recording needs, as the warning names it.
+        // The output a recording needs, as the refusal of a recording of
+        // nothing names it.
         const char* output;
         // Every data type its recordings may hold: what stopping stops.
         Sarvik::DataTypes recordedTypes;
@@ -65,7 +66,7 @@ public slots:
     void saveSettings() override;
     void loadSettings() override;
     // A recording that would record nothing (no output chosen) is refused
-    // with a warning and not shown as running.
+    // (refuseRecordingOfNothing) and not shown as running.
     void recordLog(bool enabled) override;
 
 signals:

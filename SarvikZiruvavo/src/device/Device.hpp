@@ -191,6 +191,10 @@ public:
     // line: values of its parameter file that it plays without. Empty when
     // there is nothing to tell.
     Q_INVOKABLE QString recordingNoticeString() const { return m_playback.noticeString(); }
+    // What the user should know about the module on choosing it, in one
+    // line: values it reported that the program uses the defaults for.
+    // Empty when there is nothing to tell.
+    Q_INVOKABLE QString moduleNoticeString() const { return m_info.notice; }
     Q_INVOKABLE bool loadNoiseMap();
     Q_INVOKABLE bool storeNoiseMap();
     Q_INVOKABLE bool deleteNoiseMap();

@@ -5,8 +5,14 @@
 // settings file that a recording played back leaves as it was.
 #include "apps/DeviceApp.hpp"
 
+#include "apps/AdultRespirationApp.hpp"
+#include "apps/BasebandApp.hpp"
+#include "apps/DaxApp.hpp"
+#include "apps/PresenceApp.hpp"
+#include "apps/RespirationApp.hpp"
 #include "apps/SleepAnalysisInterface.hpp"
 #include "apps/SleepAnalysisPlugin.hpp"
+#include "apps/SleepApp.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "device/DeviceManager.hpp"
 #include "device/RecordingParameterFile.hpp"
@@ -29,6 +35,7 @@
 #include <linkwell/DataType.hpp>
 
 #include <climits>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -121,6 +128,10 @@ TEST_F(DeviceAppTest, FrequencyBandComesFromTheModule)
         AppOverModule<PlainApp> module(simmodule::personality("osprey"), SarvikDeviceInfo::OspreyDevice, 0x10,
             10, [&](SarvikDeviceInfo& info) { info.txFrequencyBand = row.txFrequencyBand; });
         EXPECT_EQ(row.band, module.app->frequencyBand()) << row.txFrequencyBand;
+        // What the settings pages' Defaults gives, whatever the user chose since.
+        module.app->setFrequencyBand(row.band == DeviceApp::HighFrequencyBand ? DeviceApp::LowFrequencyBand
+                                                                              : DeviceApp::HighFrequencyBand);
+        EXPECT_EQ(int(row.band), module.app->property("moduleFrequencyBand").toInt()) << row.txFrequencyBand;
     }
 }
 
@@ -563,3 +574,118 @@ TEST(DeviceAppPlaybackTest, ARecordingsSettingsPageAndApplyLeaveTheSettingsFileA
 }
 
 } // namespace
+
+// Outputs chosen so that a recording would hold nothing the module sends: it
+// is refused where the user looks (recordingError, which the page shows in
+// the message dialog as it shows every recording failure), nothing starts,
+// and the record switch reads the flag again. One output the module sends is
+// enough to record. The presence page does not offer the respiration
+// outputs, which hold for a presence application all the same; the
+// respiration family records the module's sleep data whatever is chosen.
+TEST(RecordingOfNothing, IsToldAndStartsNothing)
+{
+    const QString refusal = QStringLiteral("nothing to record: no data type is selected");
+    const struct {
+        const char* what;
+        const char* personality;
+        quint32 deviceType;
+        quint32 supportedApps;
+        std::function<DeviceApp*(Device*)> make;
+        QVariantMap stored;
+        std::function<void(DeviceApp&)> choose;
+        QString error; // empty: the recording starts
+    } rows[] = {
+        { "presence with its outputs off", "osprey", SarvikDeviceInfo::OspreyDevice, 0x10,
+            [](Device* d) { return new PresenceApp(d); }, {},
+            [](DeviceApp& app) {
+                auto& presence = static_cast<PresenceApp&>(app);
+                presence.setBasebandAmplitudePhaseOutputEnabled(false);
+                presence.setLogPulseDopplerByteEnabled(false);
+                presence.setLogPresenceSingleEnabled(false);
+            },
+            refusal },
+        { "presence with its moving list", "osprey", SarvikDeviceInfo::OspreyDevice, 0x10,
+            [](Device* d) { return new PresenceApp(d); }, {},
+            [](DeviceApp& app) {
+                auto& presence = static_cast<PresenceApp&>(app);
+                presence.setBasebandAmplitudePhaseOutputEnabled(false);
+                presence.setLogPulseDopplerByteEnabled(false);
+                presence.setLogPresenceSingleEnabled(false);
+                presence.setLogPresenceMovingListEnabled(true);
+            },
+            QString() },
+        { "adult respiration with every output off", "falcon", SarvikDeviceInfo::FalconDevice, 0x20,
+            [](Device* d) { return new AdultRespirationApp(d); }, {},
+            [](DeviceApp& app) {
+                auto& adult = static_cast<AdultRespirationApp&>(app);
+                adult.setBasebandAmplitudePhaseOutputEnabled(false);
+                adult.setLogPulseDopplerByteEnabled(false);
+                adult.setLogRespirationMovingListEnabled(false);
+                adult.setLogRespirationDetectionListEnabled(false);
+                adult.setLogBreathingPattern(false);
+                adult.setLogVitalSignsEnabled(false);
+            },
+            QString() },
+        { "respiration without its own output or baseband", "corvid", SarvikDeviceInfo::CorvidDevice, 0x2,
+            [](Device* d) { return new RespirationApp(d); }, { { "Logging/ApplicationOutput", 0 } },
+            [](DeviceApp& app) { app.setBasebandAmplitudePhaseOutputEnabled(false); }, refusal },
+        { "respiration with its own output", "corvid", SarvikDeviceInfo::CorvidDevice, 0x2,
+            [](Device* d) { return new RespirationApp(d); }, {},
+            [](DeviceApp& app) { app.setBasebandAmplitudePhaseOutputEnabled(false); }, QString() },
+        { "sleep with only the sleep messages", "corvid", SarvikDeviceInfo::CorvidDevice, 0x8,
+            [](Device* d) { return new SleepApp(d); }, { { "Logging/ApplicationOutput", 0 } },
+            [](DeviceApp& app) {
+                app.setBasebandAmplitudePhaseOutputEnabled(false);
+                app.setExtendedBreathingTelegramEnabled(true);
+            },
+            QString() },
+        { "sleep without the sleep messages", "corvid", SarvikDeviceInfo::CorvidDevice, 0x8,
+            [](Device* d) { return new SleepApp(d); }, { { "Logging/ApplicationOutput", 0 } },
+            [](DeviceApp& app) {
+                app.setBasebandAmplitudePhaseOutputEnabled(false);
+                app.setExtendedBreathingTelegramEnabled(false);
+            },
+            refusal },
+        { "baseband with neither output", "osprey", SarvikDeviceInfo::OspreyDevice, 0x80,
+            [](Device* d) { return new BasebandApp(d); }, {},
+            [](DeviceApp& app) { app.setBasebandAmplitudePhaseOutputEnabled(false); },
+            QStringLiteral("nothing to record: no baseband output is selected") },
+        { "the embedded platform without its float output", "dax", SarvikDeviceInfo::DaxDevice, 0x100,
+            [](Device* d) { return new DaxApp(d); }, {},
+            [](DeviceApp& app) { static_cast<DaxApp&>(app).setFloatDataOutputEnabled(false); },
+            QStringLiteral("nothing to record: no float output is selected") },
+        { "the embedded platform with its float output", "dax", SarvikDeviceInfo::DaxDevice, 0x100,
+            [](Device* d) { return new DaxApp(d); }, {},
+            [](DeviceApp& app) { static_cast<DaxApp&>(app).setFloatDataOutputEnabled(true); }, QString() },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        AppSettings settings;
+        settings.store(row.stored);
+        DeviceOverModule module(simmodule::personality(row.personality), row.deviceType, row.supportedApps);
+        const std::unique_ptr<DeviceApp> app(row.make(module.device()));
+        app->initialize();
+        row.choose(*app);
+        module.calls().clear();
+        QSignalSpy errors(app.get(), &DeviceApp::recordingError);
+        QSignalSpy changed(app.get(), &DeviceApp::recordingEnabledChanged);
+        MessageLog log;
+        app->setProperty("recordingEnabled", true);
+        EXPECT_EQ(1, changed.count());
+        if (row.error.isEmpty()) {
+            EXPECT_TRUE(app->recordingEnabled());
+            EXPECT_EQ(0, errors.count());
+            EXPECT_FALSE(module.calls().recordingCalls().isEmpty());
+            app->recordLog(false);
+            continue;
+        }
+        EXPECT_FALSE(app->recordingEnabled());
+        EXPECT_EQ(1, errors.count());
+        if (!errors.isEmpty()) {
+            EXPECT_EQ(row.error, errors.at(0).at(0).toString());
+        }
+        EXPECT_TRUE(module.calls().recordingCalls().isEmpty());
+        EXPECT_EQ(1,
+            log.count(QStringLiteral("WARNING: %1 starts no recording: %2").arg(app->appName(), row.error)));
+    }
+}

@@ -269,5 +269,13 @@ TestCase {
         compare(heart.basebandAmplitudePhaseOutputEnabled, undefined);
         compare(Settings.outputDefaults("Sleep", none).extendedBreathingTelegramEnabled, true);
         compare(Settings.outputDefaults("Sleep", none).logBreathingPattern, false);
+        // What an application starts with, for its own outputs only.
+        var adult = Settings.outputDefaults("Adult Respiration", none);
+        compare(adult.logVitalSignsEnabled, true);
+        compare(adult.logRespirationNormalizedMovingListEnabled, false);
+        compare(adult.logPresenceSingleEnabled, undefined);
+        compare(Settings.outputDefaults("DAX", all).floatDataOutputEnabled, false);
+        compare(Settings.outputDefaults("Presence", all).logBreathingPattern, undefined);
+        compare(Settings.outputDefaults("Presence", all).floatDataOutputEnabled, undefined);
     }
 }

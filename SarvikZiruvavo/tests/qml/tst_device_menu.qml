@@ -48,6 +48,32 @@ ShellTestCase {
         verify(devices[2].isDeviceActive);
     }
 
+    // A module used with defaults in place of values it reported says so
+    // once its applications show; one without opens no dialog.
+    function test_choosingAModuleWithANoticeShowsIt_data() {
+        return [
+            { tag: "with a notice", notice: "The module reports detection-zone limits no module can have (1e+30 m "
+                                            + "to 1e+38 m in steps of 1e-30 m): it is offered with the defaults "
+                                            + "(0.4 m to 9.4 m in steps of 0.0514 m)." },
+            { tag: "without", notice: "" }
+        ];
+    }
+    function test_choosingAModuleWithANoticeShowsIt(data) {
+        var devices = listDevices([{ "deviceName": "Sarvik Falcon", "mockModuleNotice": data.notice }]);
+        createMainWindow();
+        mouseClick(part("deviceRow1"));
+        waitForStack();
+        compare(pageStack().depth, 2);
+        compare(deviceManager.activeDevice, devices[1]);
+        if (data.notice === "") {
+            verify(!part("dialogFrame").visible);
+            return;
+        }
+        openedDialog();
+        compare(part("dialogTitle").text, "Info");
+        compare(part("dialogMessage").text, data.notice);
+    }
+
     function test_clickWhileADeviceIsActiveDoesNothing() {
         listDevices([{ "deviceName": "Sarvik Osprey" }, { "deviceName": "Sarvik Falcon" }]);
         createMainWindow();

@@ -94,6 +94,9 @@ MockDeviceBase {
     function recordingNoticeString() {
         return mockRecordingAccepted ? mockRecordingNotice : "";
     }
+    function moduleNoticeString() {
+        return mockModuleNotice;
+    }
     // The noise-map commands block until the module answers;
     // mockDuringCommand, when set, runs meanwhile with the command's name.
     function loadNoiseMap() {
@@ -136,6 +139,7 @@ MockDeviceBase {
     property bool mockRecordingAccepted: true
     property string mockRecordingError: "not a recording"
     property string mockRecordingNotice: ""
+    property string mockModuleNotice: ""
     property bool mockTryReconnectResult: true
     property bool mockNoiseMapResult: true
     property string mockErrorString: ""
