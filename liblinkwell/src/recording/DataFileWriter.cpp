@@ -56,9 +56,12 @@ bool DataFileWriter::write(
     }
     if (!meta.file.write(data, size)) {
         reports.report_error("failed writing file " + describe_failure(meta.file));
-        // What was written before stays readable; the next write goes in the
-        // place of the lost bytes.
+        // What was written before stays readable, and nothing of the record
+        // cut short stays behind it, where a reader of the file (a CSV file
+        // is read as it is) would take it for a record; the next write goes
+        // in its place.
         meta.file.clear();
+        meta.file.truncate(meta.file_size);
         meta.file.seekp(meta.file_size);
         return false;
     }

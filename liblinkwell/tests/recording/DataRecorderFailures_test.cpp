@@ -29,6 +29,7 @@ using Sarvik::DataType;
 using Sarvik::FloatDataType;
 using Sarvik::PreferredSplitSize;
 using Sarvik::RecordingOptions;
+using Sarvik::RespirationDataType;
 using Sarvik::SleepStageDataType;
 using Sarvik::StringDataType;
 using testsupport::byte_message;
@@ -249,6 +250,56 @@ TEST_F(RecorderFailure, AFolderThatTakesNoNewFileIsToldInAFewLines)
         EXPECT_LE(lines_with(part), 2 + seconds) << part;
     }
     EXPECT_LE(lines_with(" more recording failures (last: "), 2 + seconds);
+}
+
+// The disk fills in the middle of the last line of a respiration CSV file,
+// and the recording stops: the file ends with the last whole line, the one
+// before the failure, as the index says; nothing of the line cut short is
+// left in it for a reader of the CSV file to take for a record.
+TEST_F(RecorderFailure, ARecordTheDiskCutShortLeavesNothingOfItInItsFile)
+{
+    ASSERT_EQ(0, recorder->start_recording(RespirationDataType, dir.path(), options));
+    const auto respiration = [](uint32_t rpm) {
+        return testsupport::PayloadBuilder()
+            .u8(0x50)
+            .u32(0x2375FE26)
+            .u32(rpm)
+            .u32(1)
+            .u32(rpm)
+            .f32(1.5f)
+            .f32(0.25f)
+            .u32(80);
+    };
+    // Fifty lines: the file is larger than the index file, which the limit
+    // below leaves room to close.
+    for (uint32_t rpm = 10; rpm < 60; ++rpm)
+        recorder->process(RespirationDataType, respiration(rpm));
+    const auto csv = [&] {
+        for (const auto& name : files_under(dir.path()))
+            if (name.find("sarvik_respiration_") != std::string::npos)
+                return testsupport::read_text(dir.path() + "/" + name);
+        return std::string();
+    };
+    ASSERT_TRUE(eventually([&] {
+        const std::string text = csv();
+        return std::count(text.begin(), text.end(), '\n') == 51;
+    }));
+    const std::string written = csv();
+    {
+        // Room for ten bytes of the next line.
+        const testsupport::FileSizeLimit limit(written.size() + 10);
+        recorder->process(RespirationDataType, respiration(60));
+        recorder.reset();
+    }
+    EXPECT_EQ(written, csv());
+    EXPECT_EQ(";1;59;1.5;0.25;80\n", written.substr(written.size() - 18));
+    ASSERT_EQ(1u, errors.count()) << testing::PrintToString(errors.texts());
+    EXPECT_NE(std::string::npos, errors.texts().front().find("File too large"));
+    size_t indexed = 0;
+    for (const Bytes& record : payloads(read_session(index_file())))
+        indexed += record.size();
+    EXPECT_EQ(written.size(),
+        indexed + std::string("TimeStamp;State;RPM;ObjectDistance;ObjectMovement;SignalQuality\n").size());
 }
 
 TEST_F(RecorderFailure, ADirectoryThatCannotBeMadeIsTriedAgainWithTheNextPacket)
