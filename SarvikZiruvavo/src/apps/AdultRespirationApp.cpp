@@ -155,7 +155,7 @@ void AdultRespirationApp::initialize()
 void AdultRespirationApp::saveSettings()
 {
     PresenceApp::saveSettings();
-    {
+    if (storesSettings()) {
         QSettings settings(device()->settingsFileName(), QSettings::IniFormat);
         settings.setValue(
             settingsGroup() + QStringLiteral("/HypnogramBufferLength"), m_hypnogramBufferLength);
@@ -174,7 +174,8 @@ void AdultRespirationApp::saveSettings()
 void AdultRespirationApp::loadSettings()
 {
     PresenceApp::loadSettings();
-    setHypnogramBufferLength(storedHypnogramBufferLength(m_hypnogramBufferLength));
+    if (storesSettings())
+        setHypnogramBufferLength(storedHypnogramBufferLength(m_hypnogramBufferLength));
 }
 
 void AdultRespirationApp::resetSal()

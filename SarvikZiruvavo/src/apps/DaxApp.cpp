@@ -76,8 +76,7 @@ void DaxApp::addToConfiguration(SarvikDeviceConfiguration& config) const
 
 void DaxApp::storeApplied(QSettings& settings, const ZoneGrid::Zone& zone)
 {
-    if (!m_device->isPlaybackDevice())
-        RawApp::storeApplied(settings, zone);
+    RawApp::storeApplied(settings, zone);
     settings.setValue(appName() + QStringLiteral("/BasebandDownConversion"), m_downConversion);
 }
 

@@ -62,9 +62,7 @@ protected:
     RecordedOutput recordedOutput() const override;
     void saveOutputs(QSettings& settings) const override;
     void loadOutputs(const QSettings& settings) override;
-    // The zone (but not a recording's: it is what the recording was made
-    // with, no choice of the user's for the module, whose stored zone under
-    // the same keys it must not replace) and the down-conversion.
+    // The zone and the down-conversion.
     void storeApplied(QSettings& settings, const ZoneGrid::Zone& zone) override;
 
 private slots:

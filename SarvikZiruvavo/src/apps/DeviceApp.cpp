@@ -3,6 +3,7 @@
 #include "apps/SleepAnalysisInterface.hpp"
 #include "apps/SleepAnalysisPlugin.hpp"
 #include "core/ApplicationProperties.hpp"
+#include "core/TextLogHeader.hpp"
 #include "device/Device.hpp"
 
 #include <QCoreApplication>
@@ -353,9 +354,8 @@ QStringList DeviceApp::textLogHeaderLines(const QStringList& extraLines) const
         QStringLiteral("#"),
         QStringLiteral("# Module settings"),
         QLatin1String(dashedLine),
-        QStringLiteral("# Detection zone: ") + QString::number(m_detectionZoneStart, 'g', 6)
-            + QStringLiteral(" to ") + QString::number(m_detectionZoneEnd, 'g', 6),
-        QStringLiteral("# Sensitivity: ") + QString::number(m_sensitivity),
+        TextLogHeader::zoneLine(m_detectionZoneStart, m_detectionZoneEnd),
+        TextLogHeader::sensitivityLine(m_sensitivity),
     };
     lines += extraLines;
     lines += QLatin1String(dashedLine);
@@ -481,6 +481,11 @@ void DeviceApp::debug(QString strLog)
 void DeviceApp::onSigNewBasebandFrame(uint, uint frameCounter, double, double, QList<qreal>, QList<qreal>)
 {
     setFrameCounter(frameCounter);
+}
+
+bool DeviceApp::storesSettings() const
+{
+    return !m_device->isPlaybackDevice();
 }
 
 bool DeviceApp::syncSettings(QSettings& settings)

@@ -294,6 +294,13 @@ protected:
     // Makes the device-alive timer: a child QTimer of deviceAliveInterval,
     // not started, whose time-out calls onTimeout.
     template <typename Receiver> QTimer* createDeviceTimer(Receiver* receiver, void (Receiver::*onTimeout)());
+    // Whether the application keeps its settings in the settings file. A
+    // recording played back does not: the file's keys are the modules'
+    // (a presence recording's lie under "Presence/", as an Osprey's do),
+    // and watching a recording must not change what a module is configured
+    // with. Its application holds the recording's module settings and what
+    // the user applied to it, while the recording is open.
+    bool storesSettings() const;
     // Writes what was set on settings to the settings file. A file that
     // cannot be written (read-only, immutable, on a full disk) is logged and
     // reported as settingsNotSaved once for the whole program, until a

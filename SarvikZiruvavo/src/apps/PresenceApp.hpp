@@ -5,6 +5,11 @@
 // starts and stops recordings with the text log header. Everything runs on
 // the GUI thread.
 //
+// On a recording played back it shows the zone and sensitivity the
+// recording was made with and stores nothing (DeviceApp::storesSettings):
+// loadSettings reads nothing then, saveSettings writes nothing, and the
+// choices the user applies hold while the recording is open.
+//
 // It is also the base of the respiration family, which reuses its settings,
 // execute, recording and state machinery through settingsGroup, profileKind,
 // resetValues and setState; isRespirationFamily tells the two apart.
@@ -241,7 +246,7 @@ signals:
 
 protected:
     // The steps of execute: it refuses while its own configure waits; a
-    // recording played back sets the zone for its charts only and is not
+    // recording played back keeps the zone it was made with and is not
     // watched; a module told to run that resets itself reports an
     // intentional reset.
     bool refusesExecute() override;
@@ -299,6 +304,12 @@ private:
     // Reads a zone key as a float, bounded to the module's zone limits; a
     // value that is no number keeps the default.
     double readZoneValue(const QSettings& settings, const char* key, double fallback) const;
+    // Reads the settings loadSettings reads, the module's (zone,
+    // sensitivity, LED, noise maps, I/O pin) only when asked.
+    void readStoredSettings(const QSettings& settings, bool withModuleSettings);
+    // What a recording played back starts with: the zone and sensitivity it
+    // was made with and the user's stored choices for the program.
+    void takeRecordedSettings(const QSettings& settings);
     // Reads the recording choices of the family's data types (the
     // normalized moving list's only when asked).
     void readRecordingFlags(const QSettings& settings, bool withNormalizedList);

@@ -8,7 +8,9 @@
 // reports, put on the settings page's grid, becomes the application's and
 // is stored), the settings under the application's group and the shared
 // "Logging/" keys, and a recording of one data type at a time. A subclass
-// says what the module streams and what of it is recorded.
+// says what the module streams and what of it is recorded. A recording
+// played back plays over the zone it was recorded with and stores nothing
+// (DeviceApp::storesSettings).
 #pragma once
 
 #include "apps/DeviceApp.hpp"
@@ -70,7 +72,9 @@ signals:
     void stateChanged();
 
 protected:
-    // Reads the zone and "Logging/ApplicationOutput" from the settings file.
+    // Reads the zone and "Logging/ApplicationOutput" from the settings file;
+    // a recording played back takes its zone limits as its zone, and its
+    // recording keys too.
     RawApp(Device* parent, const Kind& kind);
 
     // -- What a subclass adds.

@@ -1,12 +1,14 @@
 // A recording played back through the playback Device: opening it (its index
-// file, and the module parameter file or the embedded platform's parameters
-// beside it, which fill the Device's module record), the player, and the
+// file, the module parameter file or the embedded platform's parameters
+// beside it, and the module settings the text header of its application
+// data names, which fill the Device's module record), the player, and the
 // controls the playback bar binds to (loop mode, position, state, rate) with
 // what the pages show of the recording. On the GUI thread, a part of its
 // Device, whose playback properties and signals it feeds.
 #pragma once
 
 #include "core/SarvikDeviceInfo.hpp"
+#include "core/TextLogHeader.hpp"
 
 #include <linkwell/DataPlayer.hpp>
 
@@ -21,6 +23,10 @@
 #include <optional>
 
 class WorkerChannel;
+
+namespace Sarvik {
+class DataReader;
+}
 
 class PlaybackControl : public QObject {
     Q_OBJECT
@@ -70,6 +76,13 @@ public:
     static QList<float> parseParameterLine(const QString& line, const QString& key);
     // The applications a recording of this module profile can feed.
     static std::optional<quint32> supportedAppsForProfile(quint32 profileId);
+    // The detection zone the recording opened into the record was made
+    // with: the zone its text header names, else its range vector; nothing
+    // when it holds neither (a raw-radar recording's zone is its zone
+    // limits).
+    static std::optional<TextLogHeader::Zone> recordedZone(const SarvikDeviceInfo& record);
+    // The sensitivity its text header names.
+    static std::optional<quint32> recordedSensitivity(const SarvikDeviceInfo& record);
 
 signals:
     void loopModeEnabledChanged();
@@ -94,6 +107,10 @@ private:
     // in errorString) when it lacks what playback needs. A span that cannot
     // be a module's is left for the default, and said so in noticeString.
     bool readModuleParameterFile(const QString& path);
+    // Keeps in the record the module settings the text header at the start
+    // of the recording's application data names, where they can be a
+    // module's.
+    void readTextLogHeader(Sarvik::DataReader& reader);
     // Leaves the one-line notice of parameter-file values the recording
     // plays without, and logs it.
     void noticeUnusableParameters(const QStringList& keys);

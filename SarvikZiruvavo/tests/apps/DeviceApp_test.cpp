@@ -1,27 +1,35 @@
 // The base every sensor application shares, on a Device over a simulated
 // module: its defaults, the split size of recordings, the baseband output
 // pair, the recording flag and its errors, the "About" text, the text log
-// header, and the guarded configure that every execute goes through.
+// header, the guarded configure that every execute goes through, and the
+// settings file that a recording played back leaves as it was.
 #include "apps/DeviceApp.hpp"
 
 #include "apps/SleepAnalysisInterface.hpp"
 #include "apps/SleepAnalysisPlugin.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "device/DeviceManager.hpp"
+#include "device/RecordingParameterFile.hpp"
 #include "support/AppHarness.hpp"
 #include "support/FakeSleepAnalysis.hpp"
 #include "support/MessageLog.hpp"
 #include "support/QtPrinters.hpp"
+#include "support/SessionWriter.hpp"
 
 #include "simmodule/Personality.hpp"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QQmlListProperty>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <linkwell/DataType.hpp>
+
 #include <climits>
+#include <memory>
 
 namespace {
 
@@ -458,6 +466,99 @@ TEST_F(DeviceAppTest, ConfigureFailureGivesTheResultOfTheWorkersText)
         EXPECT_EQ(row.result, module.app->execute(false)) << row.failingStep;
         EXPECT_EQ(QLatin1String(row.error), module.device().errorString()) << row.failingStep;
         EXPECT_EQ(PlainApp::ConfigureOutcome::Failed, module.app->lastOutcome);
+    }
+}
+
+// ---- A recording played back ---------------------------------------------------
+
+// A session of a profile, a few baseband frames long, with its parameter
+// file: the module parameter file, or for the embedded platform (profile 0)
+// its own, whose zone is the one it was recorded with.
+QString writeRecording(const QString& folder, quint32 profile)
+{
+    SessionWriter writer(folder);
+    writer.setProfileId(profile);
+    for (quint32 i = 0; i < 3; ++i)
+        writer.addRecord(Sarvik::BasebandApDataType, QByteArray(40, char(i)), i * 100);
+    if (profile != 0) {
+        writer.writeParameterFile("RangeVec = {0.2, 7.9};\nZoneSpan = {0.3, 7.5};\n");
+        return writer.finish();
+    }
+    const std::unique_ptr<RecordingParameterFile> parameters = RecordingParameterFile::create(folder);
+    parameters->setDownConversion(1);
+    parameters->setDetectionZoneStart(0.75);
+    parameters->setDetectionZoneEnd(2.5);
+    parameters->setDetectionZoneStep(0.05);
+    return writer.finish();
+}
+
+// The settings file holds the keys of the modules the user configured,
+// under the application's group, which the application of a recording of
+// the same profile shares: watching a recording, its settings page opened
+// and applied, changes none of them, not a byte; and the page shows the
+// recording's zone, not the module's.
+TEST(DeviceAppPlaybackTest, ARecordingsSettingsPageAndApplyLeaveTheSettingsFileAsItWas)
+{
+    const struct {
+        const char* application;
+        quint32 profile;
+        // What the user chose for the module, stored.
+        QVariantMap stored;
+        // The zone the recording plays with.
+        double zoneStart;
+        double zoneEnd;
+    } table[] = {
+        { "Presence", 0x014D4AB8,
+            { { "Presence/UseStoredNoiseMap", true }, { "Presence/UseDefaultNoiseMap", true },
+                { "Presence/DetectionZoneStart", 1.2 }, { "Presence/DetectionZoneEnd", 5.1 },
+                { "Presence/sensitivity", 8 }, { "Presence/IoPinControlEnabled", true } },
+            double(0.2f), double(7.9f) },
+        { "Adult Respiration", 0x064E57AD,
+            { { "Adult Respiration/UseStoredNoiseMap", true },
+                { "Adult Respiration/DetectionZoneStart", 0.8 },
+                { "Adult Respiration/DetectionZoneEnd", 2.0 },
+                { "Adult Respiration/HypnogramBufferLength", 600 } },
+            double(0.2f), double(7.9f) },
+        { "DAX", 0,
+            { { "DAX/DetectionZoneStart", 1.0 }, { "DAX/DetectionZoneEnd", 2.0 },
+                { "DAX/BasebandDownConversion", 0 }, { "Logging/FloatDataOutput", true } },
+            0.75, 2.5 },
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.application);
+        AppSettings settings;
+        settings.store(row.stored);
+        QFile file(settings.settingsFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        // As text, so that a difference reads as one.
+        const QString before = QString::fromUtf8(file.readAll());
+        file.close();
+
+        QTemporaryDir folder;
+        DeviceOverRecording playback(writeRecording(folder.path(), row.profile));
+        QQmlListProperty<DeviceAppInterface> apps = playback.device()->deviceApps();
+        ASSERT_EQ(1, apps.count(&apps));
+        auto* app = qobject_cast<DeviceApp*>(apps.at(&apps, 0));
+        ASSERT_NE(nullptr, app);
+        EXPECT_EQ(QLatin1String(row.application), app->appName());
+        EXPECT_EQ(row.zoneStart, app->detectionZoneStart());
+        EXPECT_EQ(row.zoneEnd, app->detectionZoneEnd());
+        // The settings page: opened (load), applied (save, execute), opened
+        // again.
+        app->loadSettings();
+        EXPECT_EQ(row.zoneStart, app->detectionZoneStart());
+        EXPECT_EQ(row.zoneEnd, app->detectionZoneEnd());
+        app->setLogSplitSize(42);
+        app->saveSettings();
+        playback.device()->setDeviceAppActivatedAt(0, true);
+        EXPECT_EQ(DeviceApp::InitializationSucceeded, app->execute());
+        app->loadSettings();
+        EXPECT_EQ(42u, app->logSplitSize()) << "what the user applied holds while the recording is open";
+        EXPECT_EQ(row.zoneStart, app->detectionZoneStart());
+        EXPECT_EQ(row.zoneEnd, app->detectionZoneEnd());
+
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(before, QString::fromUtf8(file.readAll()));
     }
 }
 

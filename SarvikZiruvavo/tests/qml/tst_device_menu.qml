@@ -141,6 +141,70 @@ ShellTestCase {
         fileDialog.close();
     }
 
+    // The view of the dialog's listing (its columns' owner), found as the
+    // listing is.
+    function listViewOf(fileDialog) {
+        var items = [fileDialog.contentItem];
+        while (items.length > 0) {
+            var item = items.shift();
+            if (!item)
+                continue;
+            if (typeof item.resizeColumnsToContents === "function")
+                return item;
+            for (var i = 0; i < item.children.length; ++i)
+                items.push(item.children[i]);
+        }
+        return null;
+    }
+    // The texts of the view's cells that are cut short.
+    function cutShort(view) {
+        var found = [];
+        var items = [view];
+        while (items.length > 0) {
+            var item = items.shift();
+            if (item.truncated === true && item.visible && item.text !== "")
+                found.push(item.text);
+            for (var i = 0; i < item.children.length; ++i)
+                items.push(item.children[i]);
+        }
+        return found;
+    }
+    function waitForColumnsThatFit(fileDialog, folder, shown) {
+        var view = null;
+        var listing = null;
+        tryVerify(function () {
+            view = listViewOf(fileDialog);
+            listing = listingOf(fileDialog);
+            return view && listing && String(listing.folder) === "file://" + folder && listing.count === shown;
+        }, 5000, "the dialog does not list " + folder);
+        // However long the dialog takes to lay its rows out, they come out
+        // whole; a cell once cut short stays so.
+        tryVerify(function () { return cutShort(view).length === 0; }, 5000,
+                  "cut short in " + folder + ": " + cutShort(view).join(", "));
+    }
+
+    // Three sessions, as the recorder names them, each with an index file
+    // of 115 kB: the names and sizes show whole, in the log folder and in a
+    // session's folder. The columns took the widths of the first rows the
+    // dialog laid out, or of their titles where it had laid none out yet:
+    // "sarvik_recor..." and "115...".
+    function test_recordingDialogColumnsFitWhatTheyShow() {
+        var sessions = ["sarvik_recording_20240101_120000_1a0b2257-c959-4711-a61b-4c4fc307cfe1",
+                        "sarvik_recording_20240102_080000_5e1d03aa-7c14-4b8e-9f02-d1c3a9e4b771",
+                        "sarvik_recording_20240103_221500_c0ffee00-1234-4abc-8def-0123456789ab"];
+        var logFolder = testFiles.makeFolder(sessions.map(function (session) {
+            return session + "/sarvik_recording_meta.dat";
+        }), 115000);
+        verify(logFolder !== "", "no test folder");
+        var fileDialog = openRecordingDialog(logFolder).dialog;
+        waitForColumnsThatFit(fileDialog, logFolder, sessions.length);
+        fileDialog.folder = "file://" + logFolder + "/" + sessions[1];
+        waitForColumnsThatFit(fileDialog, logFolder + "/" + sessions[1], 1);
+        fileDialog.folder = "file://" + logFolder;
+        waitForColumnsThatFit(fileDialog, logFolder, sessions.length);
+        fileDialog.close();
+    }
+
     // The dialog opens in the log folder first, then where the user was last:
     // in the folder of the recording opened, or where a cancelled dialog was.
     function test_recordingDialogOpensInTheLastFolderUsed() {
