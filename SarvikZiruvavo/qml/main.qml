@@ -242,6 +242,16 @@ Controls.ApplicationWindow {
         }
     }
 
+    // A recording that can no longer be read while it plays stops; the
+    // playback bar shows the stop, and the user learns why.
+    Connections {
+        target: applicationWindow.activeDevice
+        ignoreUnknownSignals: true
+        function onPlaybackFailed(reason) {
+            dialog.open("Error", Shell.playbackFailedText(reason));
+        }
+    }
+
     // The spinner follows the active application's initialisation.
     Connections {
         target: applicationWindow.activeDevice ? applicationWindow.activeDevice.activeDeviceApp : null

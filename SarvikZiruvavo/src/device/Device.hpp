@@ -295,6 +295,9 @@ signals:
     void playbackStateChanged();
     void playbackRateChanged();
     void playbackDurationChanged();
+    // Playback stopped by itself: the recording can no longer be read. The
+    // reason names what.
+    void playbackFailed(QString reason);
     void recordingDirectoryReady(QString path);
     void recordingError(QString error);
     // How a firmware installation ended; its owner relays them.

@@ -279,6 +279,7 @@ bool PlaybackControl::openFile(const QString& path)
     } catch (...) {
         return refuse(QStringLiteral("invalid recording or corrupt data"));
     }
+    hearFailures(*player);
     // The worker's connection is closed (see Device::setRecordingUrl): it
     // takes the new player before the previous one goes.
     if (SarvikDevice* worker = m_worker.worker()) {
@@ -292,6 +293,28 @@ bool PlaybackControl::openFile(const QString& path)
     m_positionTimer.start();
     emit durationChanged();
     return true;
+}
+
+// The player outlives every read of it, and this object the player: the call
+// is queued to an object that is alive. A failure of a player replaced since
+// is old news.
+void PlaybackControl::hearFailures(Sarvik::DataPlayer& player)
+{
+    player.set_error_callback([this, number = ++m_playerNumber](const std::string& reason) {
+        QMetaObject::invokeMethod(
+            this, [this, number, text = QString::fromStdString(reason)] { onPlayerFailed(number, text); },
+            Qt::QueuedConnection);
+    });
+}
+
+void PlaybackControl::onPlayerFailed(quint64 player, const QString& reason)
+{
+    if (player != m_playerNumber)
+        return;
+    qWarning().noquote() << "WARNING: playback stopped:" << reason;
+    emit stateChanged();
+    emit positionChanged();
+    emit failed(reason);
 }
 
 bool PlaybackControl::readModuleParameterFile(const QString& path)

@@ -91,9 +91,17 @@ signals:
     void stateChanged();
     void rateChanged();
     void durationChanged();
+    // The player stopped by itself: the recording can no longer be read
+    // (its files were removed or cut while it played). The reason names
+    // what; stateChanged comes first.
+    void failed(QString reason);
 
 private:
     bool openFile(const QString& path);
+    // Has the player's failures, which it meets on the worker's reading
+    // thread, told here on the GUI thread.
+    void hearFailures(Sarvik::DataPlayer& player);
+    void onPlayerFailed(quint64 player, const QString& reason);
     // Reads the recording's module parameter file into the record;
     // deactivates the Device once the file is open. False (with the reason
     // in errorString) when it lacks what playback needs. A span that cannot
@@ -112,6 +120,9 @@ private:
     std::function<void()> m_deactivate;
     // The worker reads from the player until it has a new one or is gone.
     std::unique_ptr<Sarvik::DataPlayer> m_player;
+    // Counts the players made, so that a failure of one replaced since is
+    // told apart from the current one's.
+    quint64 m_playerNumber = 0;
     QTimer m_positionTimer;
     QString m_parameters;
     QString m_metaString;

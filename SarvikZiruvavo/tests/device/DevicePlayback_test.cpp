@@ -347,6 +347,32 @@ TEST(DevicePlaybackTest, PositionTheRecordingRefusesStillTellsThePlaybackBar)
     EXPECT_EQ(2, state.count());
 }
 
+// Played as the playback bar starts it (looped): once its index file is
+// gone, the next pass cannot open it. The playback bar hears that the player
+// stopped, and the user why.
+TEST(DevicePlaybackTest, ARecordingRemovedWhilePlayingStopsThePlaybackAndSaysWhy)
+{
+    QTemporaryDir folder;
+    const QString metaFile = writeSession(folder.path(), Session());
+    DeviceOverRecording playback(metaFile);
+    Device& device = *playback.device();
+    QSignalSpy frames(&device, &Device::sigNewBasebandFrame);
+    QSignalSpy failed(&device, &Device::playbackFailed);
+    QSignalSpy state(&device, &Device::playbackStateChanged);
+    MessageLog log;
+    ASSERT_TRUE(device.configure(SarvikDeviceConfiguration()).success);
+    ASSERT_TRUE(waitUntil([&] { return frames.count() >= 1; }));
+    state.clear();
+    ASSERT_TRUE(QFile::remove(metaFile));
+
+    ASSERT_TRUE(waitUntil([&] { return failed.count() >= 1; }));
+    const QString reason = QStringLiteral("the recording cannot be opened: ") + metaFile;
+    EXPECT_EQ(QList<QVariant> { reason }, failed.takeFirst());
+    EXPECT_EQ(Device::StoppedState, device.playbackState());
+    EXPECT_EQ(1, state.count());
+    EXPECT_EQ(1, log.count(QStringLiteral("WARNING: playback stopped: ") + reason));
+}
+
 TEST(DevicePlaybackTest, DescribesTheRecording)
 {
     QTemporaryDir folder;

@@ -161,6 +161,23 @@ ShellTestCase {
         window.visible = false;
     }
 
+    // A recording whose files went while it played: the player stops by
+    // itself, the bar offers to play again, and the user is told why.
+    function test_aRecordingThatCanNoLongerBeReadStopsAndSaysWhy() {
+        var opened = openRecording();
+        expand(opened.bar);
+        opened.device.playbackState = 0;
+        opened.device.playbackFailed("the recording cannot be opened: /r/sarvik_recording_meta.dat");
+        openedDialog();
+        compare(part("dialogTitle").text, "Error");
+        compare(part("dialogMessage").text,
+                "Playback stopped: the recording cannot be opened: /r/sarvik_recording_meta.dat");
+        compare(part("playButton", opened.bar).character, "\uf04b", "play");
+        clickItem(part("dialogOkButton"));
+        tryVerify(function () { return !part("dialog").visible; });
+        verify(part("playbackBar").visible, "the page stays");
+    }
+
     // Every chart of a page (and of its movement window) that holds
     // something: its entries, or a heat map's frames.
     function chartsBelow(item, found) {

@@ -52,6 +52,7 @@ MockDeviceBase {
     signal deviceModeChanged(int mode)
     signal debug(string strLog)
     signal playbackPositionUpdatedManually
+    signal playbackFailed(string reason)
     signal recordingDirectoryReady(string path)
     signal recordingError(string error)
 
