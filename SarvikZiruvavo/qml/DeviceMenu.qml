@@ -109,6 +109,16 @@ Item {
             Qt.callLater(deviceMenu.fitRecordingColumns);
         }
     }
+    // A folder that lists as many rows as the one before changes no row
+    // count (a log folder of one session, then that session's folder): the
+    // columns are fitted again once its listing is ready.
+    Connections {
+        target: deviceMenu.recordingTable ? deviceMenu.recordingTable.model : null
+        ignoreUnknownSignals: true
+        function onStatusChanged() {
+            Qt.callLater(deviceMenu.fitRecordingColumns);
+        }
+    }
     Connections {
         target: deviceMenu.recordingDialog
         function onVisibleChanged() {

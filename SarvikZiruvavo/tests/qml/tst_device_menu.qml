@@ -183,25 +183,37 @@ ShellTestCase {
         return null;
     }
     // The texts of the view's cells that are cut short.
-    function cutShort(view) {
+    // The visible texts of the view's cells, and those of them cut short.
+    function textsOf(view, cutShortOnly) {
         var found = [];
         var items = [view];
         while (items.length > 0) {
             var item = items.shift();
-            if (item.truncated === true && item.visible && item.text !== "")
+            if (item.visible && typeof item.text === "string" && item.text !== ""
+                && (!cutShortOnly || item.truncated === true))
                 found.push(item.text);
             for (var i = 0; i < item.children.length; ++i)
                 items.push(item.children[i]);
         }
         return found;
     }
-    function waitForColumnsThatFit(fileDialog, folder, shown) {
+    function cutShort(view) {
+        return textsOf(view, true);
+    }
+    // Waits until the dialog shows the folder's rows, the names given among
+    // them (the folder's name changes before its rows do, and a folder that
+    // lists as many rows as the one before changes no count), and then
+    // until none of its cells is cut short.
+    function waitForColumnsThatFit(fileDialog, folder, names) {
         var view = null;
         var listing = null;
         tryVerify(function () {
             view = listViewOf(fileDialog);
             listing = listingOf(fileDialog);
-            return view && listing && String(listing.folder) === "file://" + folder && listing.count === shown;
+            if (!view || !listing || String(listing.folder) !== "file://" + folder || listing.count !== names.length)
+                return false;
+            var shown = textsOf(view, false);
+            return names.every(function (name) { return shown.indexOf(name) >= 0; });
         }, 5000, "the dialog does not list " + folder);
         // However long the dialog takes to lay its rows out, they come out
         // whole; a cell once cut short stays so.
@@ -209,25 +221,33 @@ ShellTestCase {
                   "cut short in " + folder + ": " + cutShort(view).join(", "));
     }
 
-    // Three sessions, as the recorder names them, each with an index file
-    // of 115 kB: the names and sizes show whole, in the log folder and in a
+    // Sessions as the recorder names them, each with an index file of
+    // 115 kB: the names and sizes show whole, in the log folder and in a
     // session's folder. The columns took the widths of the first rows the
     // dialog laid out, or of their titles where it had laid none out yet:
-    // "sarvik_recor..." and "115...".
-    function test_recordingDialogColumnsFitWhatTheyShow() {
+    // "sarvik_recor..." and "115...". A log folder of one session lists as
+    // many rows as the session's folder, whose index file's size ("888888")
+    // needs more room than the session folder's: its columns kept the log
+    // folder's widths.
+    function test_recordingDialogColumnsFitWhatTheyShow_data() {
+        return [{ "tag": "three sessions", "count": 3, "bytes": 115000 },
+                { "tag": "one session", "count": 1, "bytes": 888888 }];
+    }
+    function test_recordingDialogColumnsFitWhatTheyShow(data) {
         var sessions = ["sarvik_recording_20240101_120000_1a0b2257-c959-4711-a61b-4c4fc307cfe1",
                         "sarvik_recording_20240102_080000_5e1d03aa-7c14-4b8e-9f02-d1c3a9e4b771",
-                        "sarvik_recording_20240103_221500_c0ffee00-1234-4abc-8def-0123456789ab"];
+                        "sarvik_recording_20240103_221500_c0ffee00-1234-4abc-8def-0123456789ab"].slice(0, data.count);
         var logFolder = testFiles.makeFolder(sessions.map(function (session) {
             return session + "/sarvik_recording_meta.dat";
-        }), 115000);
+        }), data.bytes);
         verify(logFolder !== "", "no test folder");
         var fileDialog = openRecordingDialog(logFolder).dialog;
-        waitForColumnsThatFit(fileDialog, logFolder, sessions.length);
-        fileDialog.folder = "file://" + logFolder + "/" + sessions[1];
-        waitForColumnsThatFit(fileDialog, logFolder + "/" + sessions[1], 1);
+        waitForColumnsThatFit(fileDialog, logFolder, sessions);
+        var session = sessions[sessions.length - 1];
+        fileDialog.folder = "file://" + logFolder + "/" + session;
+        waitForColumnsThatFit(fileDialog, logFolder + "/" + session, ["sarvik_recording_meta.dat"]);
         fileDialog.folder = "file://" + logFolder;
-        waitForColumnsThatFit(fileDialog, logFolder, sessions.length);
+        waitForColumnsThatFit(fileDialog, logFolder, sessions);
         fileDialog.close();
     }
 
