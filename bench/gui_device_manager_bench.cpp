@@ -13,7 +13,13 @@
 //   run (goal: each silent port adds nothing, within one interval); with it
 //   when the playback entry is first in the list, and how long the manager
 //   takes to go (quitting) 300 ms into a search, while the silent ports are
-//   being probed.
+//   being probed;
+// - the descriptors and threads the process holds at the most, beyond those
+//   it held before, while the manager searches 24 ports of simulated modules
+//   from its start until all 24 are listed, and how long that takes (a
+//   figure to compare between builds: each probe and each listed Device
+//   costs descriptors and threads, and a process that runs out of
+//   descriptors cannot go on).
 #include "device/Device.hpp"
 #include "device/DeviceManager.hpp"
 #include "device/PortLister.hpp"
@@ -25,6 +31,7 @@
 #include "support/PseudoTerminalPorts.hpp"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -39,6 +46,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -252,6 +260,94 @@ BENCHMARK(module_listed_beside_silent_ports)
     ->UseManualTime()
     ->Iterations(3);
 
+// Entries of a /proc/self folder: the process's descriptors or threads.
+int entriesOf(const char* folder)
+{
+    return int(
+        QDir(QLatin1String(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+// The most descriptors and threads the process held while it lives, beyond
+// those it held when it was made, sampled every few milliseconds.
+class ResourcePeaks {
+public:
+    ResourcePeaks()
+        : m_baseDescriptors(entriesOf("/proc/self/fd"))
+        , m_baseThreads(entriesOf("/proc/self/task"))
+        , m_sampler([this] { sample(); })
+    { }
+    ~ResourcePeaks() { stop(); }
+    ResourcePeaks(const ResourcePeaks&) = delete;
+    ResourcePeaks& operator=(const ResourcePeaks&) = delete;
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_sampler.joinable())
+            m_sampler.join();
+    }
+    // Less the sampler's own thread.
+    int threads() const { return m_threads - m_baseThreads - 1; }
+    int descriptors() const { return m_descriptors - m_baseDescriptors; }
+
+private:
+    void sample()
+    {
+        while (!m_stop) {
+            m_descriptors = std::max(m_descriptors.load(), entriesOf("/proc/self/fd"));
+            m_threads = std::max(m_threads.load(), entriesOf("/proc/self/task"));
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    const int m_baseDescriptors;
+    const int m_baseThreads;
+    std::atomic<int> m_descriptors { 0 };
+    std::atomic<int> m_threads { 0 };
+    std::atomic<bool> m_stop { false };
+    std::thread m_sampler;
+};
+
+struct ManyPortsFigures {
+    int ports = 0;
+    int descriptors = -1;
+    int threads = -1;
+    double listed = -1; // seconds until every module was in the list
+};
+ManyPortsFigures manyPortsFigures;
+
+void many_ports_searched(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const char* const models[] = { "osprey", "falcon", "merlin", "gannet", "corvid", "dax" };
+    PseudoTerminalPorts ports;
+    std::vector<std::unique_ptr<simmodule::SimModule>> modules;
+    for (int i = 0; i < count; ++i) {
+        modules.push_back(std::make_unique<simmodule::SimModule>(simmodule::Transport::Pty));
+        simmodule::apply_personality(*modules.back(), simmodule::personality(models[i % 6]), 5.0);
+        ports.add(*modules.back());
+    }
+    for (auto _ : state) {
+        ResourcePeaks peaks;
+        const auto began = std::chrono::steady_clock::now();
+        auto manager = std::make_unique<DeviceManager>();
+        manager->onQmlCompleted();
+        const bool listed = runEventsUntil([&] { return manager->deviceList().size() == count + 1; }, 120s);
+        const double took = secondsSince(began);
+        manager.reset();
+        peaks.stop();
+        if (!listed) {
+            state.SkipWithError("not every module was listed");
+            break;
+        }
+        manyPortsFigures = { count, peaks.descriptors(), peaks.threads(), took };
+        state.SetIterationTime(took);
+        state.counters["descriptors"] = peaks.descriptors();
+        state.counters["threads"] = peaks.threads();
+    }
+}
+BENCHMARK(many_ports_searched)->Arg(24)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 double mean(const std::vector<double>& values)
 {
     double sum = 0;
@@ -322,6 +418,11 @@ int main(int argc, char** argv)
     report("A module appears: the search that finds it begins after ", searchDelays);
     report("A module appears: listed after ", latencies);
     reportSilentPorts();
+    if (manyPortsFigures.ports > 0)
+        std::cout << manyPortsFigures.ports << " ports searched: at the most " << manyPortsFigures.descriptors
+                  << " descriptors and " << manyPortsFigures.threads
+                  << " threads more than before the search; every module listed after "
+                  << manyPortsFigures.listed * 1000 << " ms\n";
     benchmark::Shutdown();
     return 0;
 }

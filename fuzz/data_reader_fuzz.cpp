@@ -2,8 +2,10 @@
 // written to a temporary directory, and drives a data reader over it with
 // operations taken from the input: reads in both forms, peeks, seeks, filter
 // changes, reopening and conversions. Nothing may crash, hang or read out of
-// bounds; a record never holds more bytes than the data file, and a peek
-// returns what the next read returns.
+// bounds; a record never holds more bytes than the data file, a peek
+// returns what the next read returns, and reads without room take their
+// records: reopened, the recording comes to its end within as many such
+// reads as its index file has entries.
 //
 // Input layout: that of RecordingInput.
 #include <linkwell/DataReader.hpp>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -97,6 +100,18 @@ public:
         }
     }
 
+    void read_without_room(size_t index_size)
+    {
+        Sarvik::DataReader& r = reader_;
+        r.close();
+        if (r.open(index_, -1) != 0)
+            return;
+        for (size_t n = 0; n <= index_size / 33 && !r.at_end(); ++n)
+            if (r.read_record(nullptr, 0, nullptr, nullptr, nullptr, nullptr) != 0)
+                return;
+        require(r.at_end(), "reads without room come to the end");
+    }
+
     Sarvik::DataReader reader_;
 
 private:
@@ -117,5 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i + 1 < input.op_count; i += 2)
         driver.run(input.ops[i], input.ops[i + 1]);
     driver.run(7, 0); // read what is left
+    std::error_code error;
+    driver.read_without_room(static_cast<size_t>(std::filesystem::file_size(input.index_file, error)));
     return 0;
 }

@@ -92,6 +92,19 @@ private:
         require(p.raw_length <= 1 && p.marker_mode <= 1 && p.escape_pending <= 1, "flags are 0 or 1");
         require(!(p.raw_length && p.marker_mode), "one mode at a time");
         require(!p.escape_pending || (!p.raw_length && !p.marker_mode), "escapes only in framed mode");
+        // A length that cannot fit is refused once it has arrived, so an
+        // unframed packet in progress is one that can complete.
+        if (p.raw_length && p.stored >= 5)
+            require(uint64_t { length_at(1) } + 6 <= p.capacity, "a raw length packet in progress fits");
+        if (p.marker_mode && p.stored >= 4)
+            require(uint64_t { length_at(0) } + 5 <= p.capacity, "a marker packet in progress fits");
+    }
+
+    // The little-endian u32 at the offset of the receive buffer.
+    uint32_t length_at(size_t offset) const
+    {
+        const uint8_t* b = buffer_.data() + offset;
+        return uint32_t { b[0] } | uint32_t { b[1] } << 8 | uint32_t { b[2] } << 16 | uint32_t { b[3] } << 24;
     }
 
     static void on_packet(void* user, const uint8_t* data, uint32_t count)

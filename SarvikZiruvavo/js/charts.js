@@ -424,6 +424,20 @@ function timeChartRuns(history, isPlaybackDevice, playbackState) {
     return history > 0 && (!isPlaybackDevice || playbackState === PlayingState);
 }
 
+// A time chart's clock stands while its recording does not play: a pause
+// keeps the picture where it was, and what comes after it follows on.
+function clockStands(history, isPlaybackDevice, playbackState) {
+    return history > 0 && isPlaybackDevice && playbackState !== PlayingState;
+}
+
+// Moves the entries of a time series later by the time the clock stood,
+// none beyond now (a value that came while it stood is the newest).
+function shiftTime(series, by, now) {
+    series.forEach(function (entry) {
+        entry.x = Math.min(entry.x + by, now);
+    });
+}
+
 // The playback rate the time scale runs at: 1 for a live module.
 function playbackRate(device) {
     if (!device || !device.isPlaybackDevice)

@@ -148,6 +148,16 @@ function parkedAtEnd(state, position, duration) {
     return state === StoppedState && duration > 0 && position >= duration;
 }
 
+// Whether a recording's charts start anew as its playback state becomes
+// `state`: when it starts from a stop, or when the application configured
+// the playback since (which starts the recording over). A resume after a
+// pause goes on where the recording stood and keeps what is on screen.
+function playbackStartsAnew(previousState, state, configuredSince) {
+    if (state !== PlayingState)
+        return false;
+    return configuredSince || previousState === StoppedState;
+}
+
 // A press on the position slider held this long is a drag.
 var dragDelay = 150;
 

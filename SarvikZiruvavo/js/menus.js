@@ -52,6 +52,39 @@ function recordingErrorText(error) {
     return "Failed to open recording:\n" + error;
 }
 var recordingNoticeTitle = "Info";
+var moduleNoticeTitle = "Info";
+
+// The table of a file dialog's own view below its content, by its columns'
+// sizing; null when there is none (the system's dialog).
+function recordingTableOf(content) {
+    var items = [content];
+    while (items.length > 0) {
+        var item = items.shift();
+        if (!item)
+            continue;
+        if (typeof item.resizeColumnsToContents === "function" && item.__listView)
+            return item;
+        for (var i = 0; i < item.children.length; ++i)
+            items.push(item.children[i]);
+    }
+    return null;
+}
+
+// The room a column's title needs in its header: the header's text of that
+// title with its margins, in whole pixels; 0 without one.
+function titleWidth(header, title) {
+    var items = [header];
+    while (items.length > 0) {
+        var item = items.shift();
+        if (!item)
+            continue;
+        if (item.text === title && item.implicitWidth !== undefined)
+            return Math.ceil(item.implicitWidth + item.anchors.leftMargin + item.anchors.rightMargin);
+        for (var i = 0; i < item.children.length; ++i)
+            items.push(item.children[i]);
+    }
+    return 0;
+}
 
 // The URL of the folder that holds a file, given as a URL.
 function folderOfFile(fileUrl) {

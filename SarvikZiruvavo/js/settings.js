@@ -140,6 +140,17 @@ function zoneValues(start, end, min, max, step, minLength, maxLength) {
 function defaultZone(min, max, maxLength) {
     return [min, Math.min(max, min + maxLength)];
 }
+// What the user hears when the module used another zone than the one
+// stored ([start, end] each, metres); empty when it used that one. The zone
+// comes back on the slider's grid: a difference of a rounding is none.
+function zoneLimitedNotice(stored, used) {
+    var tolerance = 1e-4;
+    if (Math.abs(stored[0] - used[0]) <= tolerance && Math.abs(stored[1] - used[1]) <= tolerance)
+        return "";
+    return "The module does not take the detection zone " + Widgets.sliderLabel(stored[0], 2, "m") + " to "
+            + Widgets.sliderLabel(stored[1], 2, "m") + ": it uses " + Widgets.sliderLabel(used[0], 2, "m")
+            + " to " + Widgets.sliderLabel(used[1], 2, "m") + ".";
+}
 
 var sensitivityRange = { "from": 0, "to": 9, "step": 1, "fallback": 5 };
 var defaultLedControl = 2;
@@ -248,31 +259,39 @@ function outputShown(output, appName, device) {
     return !output.liveNeeds || (!!device && !!device[output.liveNeeds]);
 }
 
-// The outputs' values after "Defaults", by property, for the outputs that
-// show (shown(property) tells); outputs left out keep their values.
+// The outputs' values after "Defaults", by property: those the application
+// starts with when no settings are stored, for the outputs of the
+// application (those its page may show); of each pair of outputs that
+// exclude each other, the one it starts with where its box shows, else the
+// other where that one shows (a recording that holds only the other);
+// shown(property) tells. Outputs left out keep their values.
 function outputDefaults(appName, shown) {
     var values = {};
     if (shown("basebandAmplitudePhaseOutputEnabled"))
         values.basebandAmplitudePhaseOutputEnabled = true;
     else if (shown("basebandOutputEnabled"))
         values.basebandOutputEnabled = true;
-    values.extendedBreathingTelegramEnabled = true;
-    values.logBreathingPattern = false;
-    if (appName === "Presence") {
-        values.logPresenceSingleEnabled = true;
-        values.logPresenceMovingListEnabled = false;
-    }
-    if (adultFamily.indexOf(appName) >= 0) {
-        values.logRespirationMovingListEnabled = true;
-        values.logRespirationDetectionListEnabled = true;
-        values.logBreathingPattern = true;
-    }
-    if (appName === "Heartrate")
-        values.logVitalSignsEnabled = true;
     if (shown("logPulseDopplerByteEnabled"))
         values.logPulseDopplerByteEnabled = true;
     else if (shown("logPulseDopplerFloatEnabled"))
         values.logPulseDopplerFloatEnabled = true;
+    var startValues = {
+        "floatDataOutputEnabled": false,
+        "extendedBreathingTelegramEnabled": true,
+        // The respiration family records every breathing packet at first,
+        // the older respiration applications one a second.
+        "logBreathingPattern": adultFamily.indexOf(appName) >= 0,
+        "logPresenceSingleEnabled": true,
+        "logPresenceMovingListEnabled": false,
+        "logRespirationMovingListEnabled": true,
+        "logRespirationNormalizedMovingListEnabled": false,
+        "logRespirationDetectionListEnabled": true,
+        "logVitalSignsEnabled": true
+    };
+    for (var property in startValues) {
+        if (outputByProperty(property).apps.indexOf(appName) >= 0)
+            values[property] = startValues[property];
+    }
     return values;
 }
 

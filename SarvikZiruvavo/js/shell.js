@@ -61,6 +61,11 @@ function initializationOutcome(result) {
 function initializationErrorText(errorString) {
     return "Failed to initialize Sarvik device!\nError: " + errorString;
 }
+// Why a recording stopped playing: the player's reason, which names what
+// cannot be read.
+function playbackFailedText(reason) {
+    return "Playback stopped: " + reason;
+}
 
 // While the active application is being configured (the spinner shows) or
 // the active device upgrades, the page stack stays as it is: the waiting

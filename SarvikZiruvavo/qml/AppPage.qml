@@ -1,14 +1,14 @@
 // What every application page shares: the state panel at the top, the column
 // of chart sections, the control panel at the bottom, and the moments the
 // charts start anew (chartsReset): on a recording, when the rate changes,
-// when the user moves the position and when playback (re)starts (a recording
-// that ended keeps its last picture until then); on a live module, when the
-// application starts initializing or enters its initializing state. The
-// column is hidden while another page covers this one.
+// when the user moves the position and when playback (re)starts, not when it
+// resumes after a pause (PlaybackResets; a recording that ended keeps its
+// last picture until then); on a live module, when the application starts
+// initializing or enters its initializing state. The column is hidden while
+// another page covers this one.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
-import "../js/controls.js" as Controls
 import "../js/global.js" as Global
 import "../js/pages.js" as Pages
 
@@ -98,23 +98,10 @@ Item {
                 page.resetCharts();
         }
     }
-    Connections {
-        target: page.isPlayback ? page.device : null
-        ignoreUnknownSignals: true
-        function onPlaybackRateChanged() {
-            page.resetCharts();
-        }
-        function onPlaybackPositionUpdatedManually() {
-            var device = page.device;
-            if (Controls.parkedAtEnd(device.playbackState, Number(device.playbackPosition),
-                                     Number(device.playbackDuration)))
-                return;
-            page.resetCharts();
-        }
-        function onPlaybackStateChanged() {
-            if (page.device.playbackState === 1)
-                page.resetCharts();
-        }
+    PlaybackResets {
+        device: page.isPlayback ? page.device : null
+        app: page.app
+        onReset: page.resetCharts()
     }
 
     StatePanel {

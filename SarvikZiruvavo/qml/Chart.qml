@@ -8,8 +8,8 @@
 // rules are in charts.js).
 //
 // A time chart repaints on a timer while its device is live or its
-// recording plays; an x-range chart repaints when its owner calls
-// requestPaint(). Charts paint only over the application page (nothing
+// recording plays, and its clock stands while the recording does not play;
+// an x-range chart repaints when its owner calls requestPaint(). Charts paint only over the application page (nothing
 // above it on the page stack) while they show; a chart of no size keeps its
 // data and draws nothing.
 import QtQuick 2.15
@@ -71,6 +71,29 @@ Item {
     readonly property bool stackAllows: Charts.stackAllowsPainting(
         typeof applicationWindow !== "undefined" && applicationWindow && applicationWindow.pageStack
         ? applicationWindow.pageStack.depth : undefined)
+    // A recording that does not play stops the chart's clock; when it plays
+    // on, what the chart holds moves by the time it stood, so that a pause
+    // keeps the picture and the values after it follow on.
+    readonly property bool clockStands: Charts.clockStands(history, !!device && device.isPlaybackDevice === true,
+                                                           device ? device.playbackState : 0)
+    property real stoodSince: 0
+    onClockStandsChanged: {
+        var now = currentTime();
+        if (clockStands) {
+            stoodSince = now;
+            return;
+        }
+        if (stoodSince > 0) {
+            Charts.shiftTime(points, now - stoodSince, now);
+            Charts.shiftTime(points2, now - stoodSince, now);
+            stoodSince = 0;
+            requestPaint();
+        }
+    }
+    Component.onCompleted: {
+        if (clockStands)
+            stoodSince = currentTime();
+    }
     // The last width the chart had: merging goes on by it while it has none.
     property real lastWidth: 0
     property bool paintPending: false

@@ -1,7 +1,10 @@
 // "Module Settings": the detection zone, and where the page has them the
 // sensitivity and the LED control. Values come from the active application
 // as the widgets offer them (a hand-edited settings file is brought into
-// range before it reaches a widget or the module).
+// range before it reaches a widget or the module). The slider offers the
+// zone the application allows; a module that takes less than it (its limits
+// were not known when the page opened) limits the zone it is sent, and the
+// page then says so (appliedNotice).
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../js/settings.js" as Settings
@@ -27,6 +30,8 @@ Column {
                                               : app && app.detectionZoneIncrement > 0 ? Number(app.detectionZoneIncrement) : 0.01
     readonly property real zoneMinLength: app ? Number(app.detectionZoneMinLength) : 0
     readonly property real zoneMaxLength: app ? Number(app.detectionZoneMaxLength) : 0
+    // The zone the last store() gave the application: [start, end].
+    property var storedZone: null
 
     // Sets a valid zone: each handle moves only where the other lets it,
     // so the handle that moves away from the other goes first.
@@ -57,12 +62,22 @@ Column {
         if (!app)
             return;
         // Snapping to a step such as 0.1 leaves rounding errors behind.
-        app.detectionZoneStart = Math.round(zoneSlider.first.value * 1e9) / 1e9;
-        app.detectionZoneEnd = Math.round(zoneSlider.second.value * 1e9) / 1e9;
+        storedZone = [Math.round(zoneSlider.first.value * 1e9) / 1e9, Math.round(zoneSlider.second.value * 1e9) / 1e9];
+        app.detectionZoneStart = storedZone[0];
+        app.detectionZoneEnd = storedZone[1];
         if (showSensitivity)
             app.sensitivity = Math.round(sensitivitySlider.value);
         if (showLed)
             app.ledControl = ledSwitch.currentIndex;
+    }
+
+    // After the application ran with what store() gave it: the zone the
+    // module limited it to, as the user is to hear it; empty when it took
+    // the zone as stored (or a recording fixes it).
+    function appliedNotice() {
+        if (!app || readOnly || !storedZone)
+            return "";
+        return Settings.zoneLimitedNotice(storedZone, [Number(app.detectionZoneStart), Number(app.detectionZoneEnd)]);
     }
 
     width: parent ? parent.width : implicitWidth

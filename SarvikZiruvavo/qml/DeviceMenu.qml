@@ -43,6 +43,10 @@ Item {
             recordingDialog.open();
         } else {
             StackView.view.push(appMenuPage);
+            // Values the module reported that it is used without.
+            var notice = device.moduleNoticeString();
+            if (notice !== "")
+                dialog.open(Menus.moduleNoticeTitle, notice);
         }
     }
 
@@ -72,6 +76,54 @@ Item {
     function cancelRecording() {
         if (deviceManager)
             deviceManager.clearActiveDevice();
+    }
+
+    // The table of the dialog's own view (the dialog that a program without
+    // widgets gets from Qt Quick Dialogs; null for the system's dialog) sizes
+    // its columns once, to the first rows it lists, which are those of the
+    // folder it starts in before it is given the log folder, and never again:
+    // names and sizes were cut short ("sarvik_recor...", "115..."), and the
+    // sessions told apart by their dates alone. Here the columns take the
+    // widths of what the table shows whenever it lists anew and whenever the
+    // dialog shows.
+    property Item recordingTable: null
+    function fitRecordingColumns() {
+        var table = recordingTable;
+        if (!table || !recordingDialog.visible)
+            return;
+        // The rows now, where the table would lay them out for its next frame.
+        table.__listView.forceLayout();
+        var titles = table.__listView.headerItem.headerRepeater;
+        for (var i = 0; i < table.columnCount; ++i) {
+            var column = table.getColumn(i);
+            column.resizeToContents();
+            // A column's width is a whole number of pixels, its widest
+            // text's cut down to one: a pixel more, or that text is cut short
+            // all the same. The table takes no measure of the titles.
+            column.width = Math.max(column.width + 1, Menus.titleWidth(titles.itemAt(i), column.title));
+        }
+    }
+    Connections {
+        target: deviceMenu.recordingTable
+        function onRowCountChanged() {
+            Qt.callLater(deviceMenu.fitRecordingColumns);
+        }
+    }
+    // A folder that lists as many rows as the one before changes no row
+    // count (a log folder of one session, then that session's folder): the
+    // columns are fitted again once its listing is ready.
+    Connections {
+        target: deviceMenu.recordingTable ? deviceMenu.recordingTable.model : null
+        ignoreUnknownSignals: true
+        function onStatusChanged() {
+            Qt.callLater(deviceMenu.fitRecordingColumns);
+        }
+    }
+    Connections {
+        target: deviceMenu.recordingDialog
+        function onVisibleChanged() {
+            Qt.callLater(deviceMenu.fitRecordingColumns);
+        }
     }
 
     // Starts the device search, the version check and the plug-in loading.
@@ -190,6 +242,7 @@ Item {
         // once made, and keeps a size the user gave it, which stays when it
         // is larger.
         onLoaded: {
+            deviceMenu.recordingTable = Menus.recordingTableOf(item.contentItem);
             item.width = Math.max(item.width,
                                   Math.min(Menus.recordingDialogWidth, deviceMenu.Screen.desktopAvailableWidth));
             item.height = Math.max(item.height,

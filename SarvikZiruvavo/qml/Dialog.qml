@@ -5,6 +5,12 @@
 // the frame every dialog shares (DialogFrame). cancelButtonVisible returns to
 // false when it closes, so that the next message has "OK" alone.
 //
+// At the keyboard: it takes the keyboard for OK, the default button, as it
+// opens (Tab moves between its buttons, Space presses the one that has the
+// keyboard); Enter answers with the button that has the keyboard, OK unless
+// the user moved to CANCEL; Escape closes it as CANCEL does, or as OK does
+// where OK is all it offers. Closing gives the keyboard back to where it was.
+//
 // A message opened while another is shown waits until that one has gone,
 // with its own callback and buttons, and then slides in; the same message
 // is not queued twice. Opening replaced the shown message before, so that
@@ -22,7 +28,6 @@ DialogFrame {
     property bool cancelButtonVisible: false
     property real scaleFactor: 1
     property var callback: null
-    readonly property bool isOpen: state === "open"
 
     signal accepted
     signal rejected
@@ -54,7 +59,10 @@ DialogFrame {
         dialog.callback = next.callback;
         cancelButtonVisible = next.cancel;
         shownWithCancel = next.cancel;
-        state = "open";
+        // Every message starts on the default button, also after the user
+        // moved to CANCEL in the one before.
+        okButton.focus = true;
+        openOverlay();
     }
     function isShownOrWaiting(next) {
         var same = function (a) {
@@ -79,8 +87,9 @@ DialogFrame {
             return;
         var pending = callback;
         callback = null;
+        // Before CANCEL hides: the keyboard it may have goes back first.
+        closeOverlay();
         cancelButtonVisible = false;
-        state = "";
         if (typeof pending === "function")
             pending(ok);
         if (ok)
@@ -89,6 +98,9 @@ DialogFrame {
             rejected();
         showWaiting();
     }
+
+    onEscapePressed: close(!cancelButtonVisible)
+    onEnterPressed: close(!cancelButton.activeFocus)
 
     panel.objectName: "dialogFrame"
     panel.height: column.implicitHeight + 48
@@ -123,12 +135,14 @@ DialogFrame {
             anchors.right: parent.right
             spacing: 12
             StyledButton {
+                id: cancelButton
                 objectName: "dialogCancelButton"
                 text: "CANCEL"
                 visible: dialog.cancelButtonVisible
                 onClicked: dialog.close(false)
             }
             StyledButton {
+                id: okButton
                 objectName: "dialogOkButton"
                 text: "OK"
                 isDefault: true

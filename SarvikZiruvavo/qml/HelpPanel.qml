@@ -1,26 +1,27 @@
-// The help panel: a title and a text over the window; a click closes it.
-// Fades in and out.
+// The help panel: a title and a text over the window (a page's help, a
+// recording's information); a click, Escape or Enter closes it. Fades in and
+// out. It holds the keyboard while it is open and gives it back as it
+// closes, as the window's overlays do (OverlayScope).
 import QtQuick 2.15
 import "../js/global.js" as Global
 
-Item {
+OverlayScope {
     id: help
 
     property string title: ""
     property string text: ""
-    readonly property bool isOpen: state === "open"
 
     function show(title, text) {
         help.title = title;
         help.text = text;
-        state = "open";
+        openOverlay();
     }
     function hide() {
-        state = "";
+        closeOverlay();
     }
 
-    opacity: 0
-    visible: opacity > 0
+    onEscapePressed: hide()
+    onEnterPressed: hide()
 
     Rectangle {
         anchors.fill: parent

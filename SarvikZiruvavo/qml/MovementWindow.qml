@@ -4,7 +4,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
-import "../js/controls.js" as Controls
 import "../js/pages.js" as Pages
 
 DetailWindow {
@@ -66,24 +65,10 @@ DetailWindow {
             normalizedMaps.show(normalizedMovementSlowList, normalizedMovementFastList);
         }
     }
-    Connections {
-        target: window.device && window.device.isPlaybackDevice === true ? window.device : null
-        ignoreUnknownSignals: true
-        function onPlaybackRateChanged() {
-            window.resetCharts();
-        }
-        function onPlaybackPositionUpdatedManually() {
-            // A recording that ended keeps its last picture.
-            var device = window.device;
-            if (Controls.parkedAtEnd(device.playbackState, Number(device.playbackPosition),
-                                     Number(device.playbackDuration)))
-                return;
-            window.resetCharts();
-        }
-        function onPlaybackStateChanged() {
-            if (window.device.playbackState === 1)
-                window.resetCharts();
-        }
+    PlaybackResets {
+        device: window.device && window.device.isPlaybackDevice === true ? window.device : null
+        app: window.app
+        onReset: window.resetCharts()
     }
 
     Flickable {

@@ -1,14 +1,14 @@
 // Tells of a newer release of the program: title, version, description and
 // a link to the release's web page, which opens in the system's browser.
-// "OK" or Escape closes it and runs the callback given to open(). Modal, in
-// the frame every dialog shares (DialogFrame).
+// "OK", Escape or Enter closes it and runs the callback given to open().
+// Modal, in the frame every dialog shares (DialogFrame): it takes the
+// keyboard as it opens and gives it back as it closes.
 //
 // Its texts come from a document off the network: they are shown as plain
 // text, a description longer than the window has room for scrolls while the
 // button stays in view, and the link is offered only for an http or https
 // address (the address itself never becomes part of the link's markup).
 import QtQuick 2.15
-import QtQuick.Window 2.15
 import QtQuick.Controls 2.15 as Controls
 import "../js/global.js" as Global
 import "../js/shell.js" as Shell
@@ -21,7 +21,6 @@ DialogFrame {
     property string description: ""
     property string webpageUrl: ""
     property var callback: null
-    readonly property bool isOpen: state === "open"
     // The address the link opens; empty when the release has no web page
     // the program may open.
     readonly property string linkAddress: Shell.releasePageAddress(webpageUrl)
@@ -37,9 +36,6 @@ DialogFrame {
         Qt.openUrlExternally(url);
     }
 
-    // Where the keyboard was before the dialog took it for Escape.
-    property Item focusBefore: null
-
     function open(title, version, description, webpageurl, callback) {
         onlineUpgradeDialog.title = title;
         onlineUpgradeDialog.version = version;
@@ -47,20 +43,14 @@ DialogFrame {
         onlineUpgradeDialog.webpageUrl = webpageurl;
         onlineUpgradeDialog.callback = callback === undefined ? null : callback;
         notes.contentY = 0;
-        if (!isOpen)
-            focusBefore = Window.activeFocusItem;
-        state = "open";
-        keys.forceActiveFocus();
+        openOverlay();
     }
     function close() {
         if (!isOpen)
             return;
         var pending = callback;
         callback = null;
-        state = "";
-        if (keys.activeFocus && focusBefore)
-            focusBefore.forceActiveFocus();
-        focusBefore = null;
+        closeOverlay();
         if (typeof pending === "function")
             pending(true);
         accepted();
@@ -72,10 +62,9 @@ DialogFrame {
                            header.implicitHeight + description.implicitHeight + footer.implicitHeight
                            + 2 * padding + 2 * spacing)
 
-    Item {
-        id: keys
-        Keys.onEscapePressed: onlineUpgradeDialog.close()
-    }
+    onEscapePressed: close()
+    onEnterPressed: close()
+
     Column {
         id: header
         anchors.top: parent.top
@@ -171,6 +160,7 @@ DialogFrame {
             anchors.right: parent.right
             text: "OK"
             isDefault: true
+            focus: true
             onClicked: onlineUpgradeDialog.close()
         }
     }

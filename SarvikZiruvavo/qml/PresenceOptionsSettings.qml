@@ -24,11 +24,13 @@ Column {
         storedMapSwitch.value = app.useStoredNoiseMap ? 1 : 0;
         defaultMapSwitch.value = app.useDefaultNoiseMap ? 1 : 0;
     }
+    // The options an application starts with: the module's own band, no
+    // I/O pin control, and each noise map the module has in use.
     function reset() {
-        bandSwitch.value = 0;
+        bandSwitch.value = Settings.frequencyBandIndex(app ? app.moduleFrequencyBand : Settings.LowFrequencyBand);
         ioPinSwitch.value = 0;
-        storedMapSwitch.value = 0;
-        defaultMapSwitch.value = 0;
+        storedMapSwitch.value = storedMapSupported ? 1 : 0;
+        defaultMapSwitch.value = defaultMapSupported ? 1 : 0;
     }
     function store() {
         if (!app)

@@ -20,9 +20,11 @@ Column {
         bandSwitch.value = Settings.frequencyBandIndex(app.frequencyBand);
         dataTypeSwitch.value = Settings.downConversionIndex(app.downConversion);
     }
+    // The options the application starts with: the module's own band and
+    // radar data type.
     function reset() {
-        bandSwitch.value = 0;
-        dataTypeSwitch.value = 1;
+        bandSwitch.value = Settings.frequencyBandIndex(app ? app.moduleFrequencyBand : Settings.LowFrequencyBand);
+        dataTypeSwitch.value = Settings.downConversionIndex(app ? app.moduleDownConversion : 1);
     }
     function store() {
         if (!app)

@@ -12,7 +12,9 @@
 // the application, saves its settings and executes it; a presence-family
 // module that must switch profile is recovered and executed again. Success
 // leads to the application page: in place of this page when it was opened
-// from the application menu (initial), else back to it.
+// from the application menu (initial), else back to it. What a section has
+// to say once the application ran (appliedNotice(): a value the module
+// limited) follows in the message dialog.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../js/global.js" as Global
@@ -55,6 +57,20 @@ Item {
                 continue;
             section[action]();
         }
+    }
+    // The sections' notices after the application ran, those that say
+    // something.
+    function appliedNotices() {
+        var notices = [];
+        for (var i = 0; i < sectionColumn.children.length; ++i) {
+            var section = sectionColumn.children[i];
+            if (typeof section.appliedNotice !== "function")
+                continue;
+            var notice = section.appliedNotice();
+            if (notice !== "")
+                notices.push(notice);
+        }
+        return notices;
     }
     function resetsSection(section) {
         if (!isPlayback)
@@ -136,6 +152,7 @@ Item {
         var lacksData = isPlayback && presenceFamily
                 && !Settings.hasRequiredDataTypes(appName, device.playbackDataTypes);
         var missingDataText = Settings.missingDataText;
+        var notices = appliedNotices();
         if (stack) {
             if (initial) {
                 stack.pop(StackView.Immediate);
@@ -144,6 +161,8 @@ Item {
                 stack.pop();
             }
         }
+        if (notices.length > 0)
+            messageDialog.open("Info", notices.join("\n"));
         if (lacksData)
             messageDialog.open("Info", missingDataText);
     }

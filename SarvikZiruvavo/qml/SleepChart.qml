@@ -27,7 +27,9 @@ Item {
         Global.colorSecondaryDarkGrey, "#317743", "#317743", "#317743", "#42a35c", Global.colorSecondaryPurple
     ]
     readonly property alias plotArea: canvas
+    // Paints drawn, and pictures shown after them; tests wait on them.
     property int paintCount: 0
+    property int pictureCount: 0
     readonly property bool stackAllows: Charts.stackAllowsPainting(
         typeof applicationWindow !== "undefined" && applicationWindow && applicationWindow.pageStack
         ? applicationWindow.pageStack.depth : undefined)

@@ -32,6 +32,44 @@ Controls.ApplicationWindow {
 
     readonly property alias pageStack: pageStack
 
+    // True while a dialog or the help panel is open: what lies under it then
+    // takes no input, neither the mouse, which the overlay holds, nor the
+    // keyboard (disabled, nothing there is on Tab's way), so that Tab and
+    // Shift+Tab walk the overlay alone.
+    readonly property bool overlayOpen: dialog.isOpen || onlineupgradedialog.isOpen || help.isOpen
+
+    // Where the keyboard belongs: the open overlay on top, else the page.
+    function keyboardHome() {
+        var overlays = [onlineupgradedialog, dialog, help];
+        for (var i = 0; i < overlays.length; ++i) {
+            if (overlays[i].isOpen)
+                return overlays[i];
+        }
+        return pageStack.currentItem;
+    }
+    // The keyboard stays with what the user sees. Qt Quick leaves it with an
+    // item that hides (a control of a page the stack covered, of the closed
+    // drawer or of the collapsed playback bar), and Tab from a hidden item
+    // goes round the window's focus chain for good when nothing that shows
+    // takes the keyboard, as on the device menu: the window froze.
+    function keepKeyboardInSight() {
+        var item = activeFocusItem;
+        if (!item || item.visible || !visible)
+            return;
+        var home = keyboardHome();
+        if (home && home.visible && home !== item)
+            home.forceActiveFocus();
+        else
+            contentItem.forceActiveFocus();
+    }
+    onActiveFocusItemChanged: keepKeyboardInSight()
+    Connections {
+        target: applicationWindow.activeFocusItem
+        function onVisibleChanged() {
+            applicationWindow.keepKeyboardInSight();
+        }
+    }
+
     // The detail windows that the application pages share, by document, made
     // when a page first asks for one and kept while the program runs: the
     // pulse-Doppler window, whose 3-D graphs do not give their drawing
@@ -83,6 +121,7 @@ Controls.ApplicationWindow {
         objectName: "topBar"
         width: parent.width
         height: Shell.topBarHeight(applicationWindow.scaleFactor)
+        enabled: !applicationWindow.overlayOpen
 
         BackArrow {
             id: backArrow
@@ -127,6 +166,7 @@ Controls.ApplicationWindow {
         anchors.bottom: parent.bottom
         clip: true
         focus: true
+        enabled: !applicationWindow.overlayOpen
         initialItem: Qt.resolvedUrl("DeviceMenu.qml")
 
         pushEnter: Transition {
@@ -169,6 +209,7 @@ Controls.ApplicationWindow {
         anchors.right: parent.right
         source: "Playback.qml"
         active: !!applicationWindow.activeDevice && applicationWindow.activeDevice.isPlaybackDevice === true
+        enabled: !applicationWindow.overlayOpen
         visible: active && !!pageStack.currentItem
                  && (pageStack.currentItem.isZ7App === true || pageStack.currentItem.isDaxApp === true)
     }
@@ -198,6 +239,16 @@ Controls.ApplicationWindow {
             var check = deviceManager.onlineUpgrade;
             onlineupgradedialog.open("New version", check ? check.newVersion : "", check ? check.newDescription : "",
                                      check ? check.newWebpageUrl : "", applicationWindow.popToDeviceMenu);
+        }
+    }
+
+    // A recording that can no longer be read while it plays stops; the
+    // playback bar shows the stop, and the user learns why.
+    Connections {
+        target: applicationWindow.activeDevice
+        ignoreUnknownSignals: true
+        function onPlaybackFailed(reason) {
+            dialog.open("Error", Shell.playbackFailedText(reason));
         }
     }
 

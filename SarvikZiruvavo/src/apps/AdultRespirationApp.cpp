@@ -42,8 +42,27 @@ AdultRespirationApp::AdultRespirationApp(Device* parent, const Constants& consta
     : PresenceApp(parent)
     , m_constants(constants)
 {
-    m_detectionZoneMin = constants.zoneMin;
-    m_detectionZoneMaxLength = constants.zoneMaxLength;
+    const Zone zone = zoneWithinModule(constants, parent->moduleInfo());
+    m_detectionZoneMin = zone.min;
+    m_detectionZoneMaxLength = zone.max - zone.min;
+}
+
+AdultRespirationApp::Zone AdultRespirationApp::zoneWithinModule(
+    const Constants& constants, const SarvikDeviceInfo& module)
+{
+    const Zone profile { constants.zoneMin, constants.zoneMin + constants.zoneMaxLength };
+    if (!SarvikDeviceInfo::isUsableZone(module.zoneMin, module.zoneMax, module.zoneStep))
+        return profile;
+    // The module reports its limits in single precision: within its
+    // rounding they are the profile's own.
+    constexpr double rounding = 1e-6;
+    const Zone within { module.zoneMin > profile.min + rounding ? module.zoneMin : profile.min,
+        module.zoneMax < profile.max - rounding ? module.zoneMax : profile.max };
+    // Limits that leave no zone of the profile's are no help: the module
+    // limits what it is sent, and the settings page says so.
+    if (within.max - within.min < shortestZone)
+        return profile;
+    return within;
 }
 
 // The plug-in belongs to the run (SleepAnalysisPlugin).
@@ -155,7 +174,7 @@ void AdultRespirationApp::initialize()
 void AdultRespirationApp::saveSettings()
 {
     PresenceApp::saveSettings();
-    {
+    if (storesSettings()) {
         QSettings settings(device()->settingsFileName(), QSettings::IniFormat);
         settings.setValue(
             settingsGroup() + QStringLiteral("/HypnogramBufferLength"), m_hypnogramBufferLength);
@@ -174,7 +193,8 @@ void AdultRespirationApp::saveSettings()
 void AdultRespirationApp::loadSettings()
 {
     PresenceApp::loadSettings();
-    setHypnogramBufferLength(storedHypnogramBufferLength(m_hypnogramBufferLength));
+    if (storesSettings())
+        setHypnogramBufferLength(storedHypnogramBufferLength(m_hypnogramBufferLength));
 }
 
 void AdultRespirationApp::resetSal()

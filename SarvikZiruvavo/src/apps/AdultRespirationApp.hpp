@@ -14,6 +14,7 @@
 #include <QVector>
 
 class SleepAnalysisInterface;
+struct SarvikDeviceInfo;
 
 class AdultRespirationApp : public PresenceApp {
     Q_OBJECT
@@ -60,6 +61,8 @@ public:
         quint32 profileId;
         // The profile kind of the module configuration.
         quint32 profileKind;
+        // The profile's zone: its least start, and its longest length from
+        // there (see zoneWithinModule).
         double zoneMin;
         double zoneMaxLength;
         uint rpmMin;
@@ -128,6 +131,17 @@ public:
     float heartrateConfidence() const { return m_heartrateConfidence; }
     float heartrateMin() const { return 30.0f; }
     float heartrateMax() const { return 120.0f; }
+
+    struct Zone {
+        double min;
+        double max;
+    };
+    // The zone the application offers: the profile's, within the limits the
+    // module reports where they are narrower (a Falcon measures up to 2.5 m,
+    // its adult profile up to 5.0 m), so that the settings page offers only
+    // what the module takes. Limits no module can have, or that leave no
+    // zone of the profile's, leave the profile's zone as it is.
+    static Zone zoneWithinModule(const Constants& constants, const SarvikDeviceInfo& module);
 
     // The sleep analysis this application feeds; null until saveSettings
     // initialised the plug-in the application was given.

@@ -29,8 +29,13 @@ DaxApp::DaxApp(Device* parent)
     const QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
     m_floatDataOutputEnabled
         = SettingsValues::flag(settings.value(QStringLiteral("Logging/FloatDataOutput")), false);
-    m_downConversion = info.downconversion ? 1 : 0;
+    m_downConversion = moduleDownConversion();
     connect(parent, &Device::recordingDirectoryReady, this, &DaxApp::writeRecordingMetadata);
+}
+
+int DaxApp::moduleDownConversion() const
+{
+    return m_device->moduleInfo().downconversion ? 1 : 0;
 }
 
 QMetaObject::Connection DaxApp::connectFrames()
@@ -76,8 +81,7 @@ void DaxApp::addToConfiguration(SarvikDeviceConfiguration& config) const
 
 void DaxApp::storeApplied(QSettings& settings, const ZoneGrid::Zone& zone)
 {
-    if (!m_device->isPlaybackDevice())
-        RawApp::storeApplied(settings, zone);
+    RawApp::storeApplied(settings, zone);
     settings.setValue(appName() + QStringLiteral("/BasebandDownConversion"), m_downConversion);
 }
 

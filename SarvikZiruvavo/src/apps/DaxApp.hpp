@@ -16,6 +16,7 @@
 class DaxApp : public RawApp {
     Q_OBJECT
     Q_PROPERTY(int downConversion READ downConversion WRITE setDownConversion NOTIFY downConversionChanged)
+    Q_PROPERTY(int moduleDownConversion READ moduleDownConversion CONSTANT)
     Q_PROPERTY(bool floatDataOutputEnabled READ floatDataOutputEnabled WRITE setFloatDataOutputEnabled NOTIFY
             floatDataOutputEnabledChanged)
 
@@ -30,6 +31,9 @@ public:
     {
         assign(m_downConversion, qint32(value), &DaxApp::downConversionChanged);
     }
+    // What the module reported of its down-conversion: downConversion at
+    // first, and on "Defaults".
+    int moduleDownConversion() const;
     bool floatDataOutputEnabled() const { return m_floatDataOutputEnabled; }
     void setFloatDataOutputEnabled(bool enabled)
     {
@@ -62,9 +66,7 @@ protected:
     RecordedOutput recordedOutput() const override;
     void saveOutputs(QSettings& settings) const override;
     void loadOutputs(const QSettings& settings) override;
-    // The zone (but not a recording's: it is what the recording was made
-    // with, no choice of the user's for the module, whose stored zone under
-    // the same keys it must not replace) and the down-conversion.
+    // The zone and the down-conversion.
     void storeApplied(QSettings& settings, const ZoneGrid::Zone& zone) override;
 
 private slots:

@@ -3,6 +3,7 @@
 #include "apps/SleepAnalysisInterface.hpp"
 #include "apps/SleepAnalysisPlugin.hpp"
 #include "core/ApplicationProperties.hpp"
+#include "core/TextLogHeader.hpp"
 #include "device/Device.hpp"
 
 #include <QCoreApplication>
@@ -44,8 +45,7 @@ DeviceApp::DeviceApp(Device* parent)
 {
     // Signals carry it, also to QML and across queued connections.
     qRegisterMetaType<InitializationResult>("DeviceApp::InitializationResult");
-    m_frequencyBand
-        = parent->moduleInfo().txFrequencyBand == HighFrequencyBand ? HighFrequencyBand : LowFrequencyBand;
+    m_frequencyBand = moduleFrequencyBand();
     connect(parent, &Device::debug, this, &DeviceApp::debug);
     connect(parent, &Device::sigNewBasebandFrame, this, &DeviceApp::onSigNewBasebandFrame);
     connect(parent, &Device::recordingError, this, &DeviceApp::onRecordingError);
@@ -222,6 +222,11 @@ QString DeviceApp::logPath() const
     return m_logPath.isEmpty() ? ApplicationProperties::defaultLogPath() : m_logPath;
 }
 
+DeviceApp::FrequencyBand DeviceApp::moduleFrequencyBand() const
+{
+    return m_device->moduleInfo().txFrequencyBand == HighFrequencyBand ? HighFrequencyBand : LowFrequencyBand;
+}
+
 void DeviceApp::setLogSplitUnit(int unit)
 {
     // The unit held is always a valid one: an invalid unit is no change.
@@ -318,6 +323,14 @@ void DeviceApp::recordLog(bool enabled)
     emit recordingEnabledChanged();
 }
 
+void DeviceApp::refuseRecordingOfNothing(const QString& reason)
+{
+    const QString error = QStringLiteral("nothing to record: ") + reason;
+    qWarning().noquote() << "WARNING:" << appName() << "starts no recording:" << error;
+    emit recordingError(error);
+    emit recordingEnabledChanged();
+}
+
 void DeviceApp::onRecordingError(QString error)
 {
     emit recordingError(error);
@@ -353,9 +366,8 @@ QStringList DeviceApp::textLogHeaderLines(const QStringList& extraLines) const
         QStringLiteral("#"),
         QStringLiteral("# Module settings"),
         QLatin1String(dashedLine),
-        QStringLiteral("# Detection zone: ") + QString::number(m_detectionZoneStart, 'g', 6)
-            + QStringLiteral(" to ") + QString::number(m_detectionZoneEnd, 'g', 6),
-        QStringLiteral("# Sensitivity: ") + QString::number(m_sensitivity),
+        TextLogHeader::zoneLine(m_detectionZoneStart, m_detectionZoneEnd),
+        TextLogHeader::sensitivityLine(m_sensitivity),
     };
     lines += extraLines;
     lines += QLatin1String(dashedLine);
@@ -481,6 +493,11 @@ void DeviceApp::debug(QString strLog)
 void DeviceApp::onSigNewBasebandFrame(uint, uint frameCounter, double, double, QList<qreal>, QList<qreal>)
 {
     setFrameCounter(frameCounter);
+}
+
+bool DeviceApp::storesSettings() const
+{
+    return !m_device->isPlaybackDevice();
 }
 
 bool DeviceApp::syncSettings(QSettings& settings)

@@ -53,6 +53,7 @@ class DeviceApp : public DeviceAppInterface {
     Q_PROPERTY(uint ledControl READ ledControl WRITE setLedControl NOTIFY ledControlChanged)
     Q_PROPERTY(
         FrequencyBand frequencyBand READ frequencyBand WRITE setFrequencyBand NOTIFY frequencyBandChanged)
+    Q_PROPERTY(FrequencyBand moduleFrequencyBand READ moduleFrequencyBand CONSTANT)
     Q_PROPERTY(
         QString logDescription READ logDescription WRITE setLogDescription NOTIFY logDescriptionChanged)
     Q_PROPERTY(QString logPath READ logPath WRITE setLogPath NOTIFY logPathChanged)
@@ -150,6 +151,9 @@ public:
     {
         assign(m_frequencyBand, quint8(band), &DeviceApp::frequencyBandChanged);
     }
+    // The band the module reported it transmits in (the low band where it
+    // reported none): the application's band at first, and on "Defaults".
+    FrequencyBand moduleFrequencyBand() const;
     QString logDescription() const { return m_logDescription; }
     void setLogDescription(const QString& description)
     {
@@ -294,12 +298,25 @@ protected:
     // Makes the device-alive timer: a child QTimer of deviceAliveInterval,
     // not started, whose time-out calls onTimeout.
     template <typename Receiver> QTimer* createDeviceTimer(Receiver* receiver, void (Receiver::*onTimeout)());
+    // Whether the application keeps its settings in the settings file. A
+    // recording played back does not: the file's keys are the modules'
+    // (a presence recording's lie under "Presence/", as an Osprey's do),
+    // and watching a recording must not change what a module is configured
+    // with. Its application holds the recording's module settings and what
+    // the user applied to it, while the recording is open.
+    bool storesSettings() const;
     // Writes what was set on settings to the settings file. A file that
     // cannot be written (read-only, immutable, on a full disk) is logged and
     // reported as settingsNotSaved once for the whole program, until a
     // write succeeds again; the values still hold for this run. Whether the
     // file was written.
     bool syncSettings(QSettings& settings);
+    // Refuses a recording whose chosen outputs leave nothing to record
+    // (`reason` says which are missing): nothing starts, the user hears it
+    // as recordingError ("nothing to record: <reason>"), where the other
+    // recording failures show, and the switch that asked reads the flag
+    // again (recordingEnabledChanged).
+    void refuseRecordingOfNothing(const QString& reason);
     // Ends an execute that stopped a running recording: it goes on in a new
     // session. Without a connection (the module was unplugged, its port is
     // gone) there is nothing to record: the user hears that the module was

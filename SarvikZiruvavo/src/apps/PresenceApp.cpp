@@ -5,6 +5,7 @@
 #include "core/PayloadReader.hpp"
 #include "core/SettingsValues.hpp"
 #include "device/Device.hpp"
+#include "device/PlaybackControl.hpp"
 
 #include <linkwell/DataType.hpp>
 
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr double longestZone = 9.0;
-constexpr double shortestZone = 0.2;
 // The ranges the settings pages offer: anything else in the settings file
 // is bounded to them.
 constexpr int largestSensitivity = 9;
@@ -292,11 +292,13 @@ void PresenceApp::initialize()
 {
     DeviceApp::initialize();
     QSettings settings(m_device->settingsFileName(), QSettings::IniFormat);
-    setDetectionZoneStart(readZoneValue(settings, "/DetectionZoneStart", detectionZoneMin()));
-    qDebug().noquote() << "Getting zone end from settings for app" << settingsGroup() << ":"
-                       << settings.value(settingsKey("/DetectionZoneEnd")).toString();
-    setDetectionZoneEnd(
-        readZoneValue(settings, "/DetectionZoneEnd", detectionZoneMin() + detectionZoneMaxLength()));
+    if (storesSettings()) {
+        setDetectionZoneStart(readZoneValue(settings, "/DetectionZoneStart", detectionZoneMin()));
+        qDebug().noquote() << "Getting zone end from settings for app" << settingsGroup() << ":"
+                           << settings.value(settingsKey("/DetectionZoneEnd")).toString();
+        setDetectionZoneEnd(
+            readZoneValue(settings, "/DetectionZoneEnd", detectionZoneMin() + detectionZoneMaxLength()));
+    }
     setBasebandOutputEnabled(
         SettingsValues::flag(settings.value(QStringLiteral("Logging/BasebandOutput")), false));
     readRecordingFlags(settings, false);
@@ -310,29 +312,50 @@ void PresenceApp::initialize()
         && SettingsValues::flag(settings.value(settingsKey("/UseStoredNoiseMap")), m_useStoredNoiseMap);
     m_useDefaultNoiseMap = m_device->supportsDefaultNoiseMap()
         && SettingsValues::flag(settings.value(settingsKey("/UseDefaultNoiseMap")), m_useDefaultNoiseMap);
-    m_ioPinControlEnabled
-        = SettingsValues::flag(settings.value(settingsKey("/IoPinControlEnabled")), m_ioPinControlEnabled);
+    if (storesSettings())
+        m_ioPinControlEnabled = SettingsValues::flag(
+            settings.value(settingsKey("/IoPinControlEnabled")), m_ioPinControlEnabled);
+    else
+        takeRecordedSettings(settings);
+}
 
+void PresenceApp::takeRecordedSettings(const QSettings& settings)
+{
+    // The module settings the recording was made with, where it names them;
+    // a zone it does not name is the whole span its module offered.
     const SarvikDeviceInfo& info = m_device->moduleInfo();
-    if (info.deviceType == SarvikDeviceInfo::PlaybackDevice) {
-        const QVariant range = info.metadata.value(QStringLiteral("RangeVec"));
-        const QVariantList values = range.toList();
-        if (range.isValid() && values.size() >= 2) {
-            setDetectionZoneStart(values.at(0).toFloat());
-            setDetectionZoneEnd(values.at(1).toFloat());
-        }
-    }
+    const std::optional<TextLogHeader::Zone> zone = PlaybackControl::recordedZone(info);
+    setDetectionZoneStart(zone ? zone->start : detectionZoneMin());
+    setDetectionZoneEnd(zone ? zone->end : detectionZoneMin() + detectionZoneMaxLength());
+    const std::optional<quint32> sensitivity = PlaybackControl::recordedSensitivity(info);
+    if (sensitivity && *sensitivity <= quint32(largestSensitivity))
+        setSensitivity(*sensitivity);
+    // The user's choices for the program (the log folder, the file split,
+    // the description, the history shown) are taken as stored, once.
+    readStoredSettings(settings, false);
 }
 
 void PresenceApp::loadSettings()
 {
+    // A recording played back holds what it was opened with and what the
+    // user applied to it since.
+    if (!storesSettings())
+        return;
     QSettings settings(m_device->settingsFileName(), QSettings::IniFormat);
-    setDetectionZoneStart(readZoneValue(settings, "/DetectionZoneStart", m_detectionZoneStart));
-    setDetectionZoneEnd(readZoneValue(settings, "/DetectionZoneEnd", m_detectionZoneEnd));
-    setSensitivity(SettingsValues::boundedUnsigned(
-        settings.value(settingsKey("/sensitivity"), m_sensitivity), 0, largestSensitivity, m_sensitivity));
-    setLedControl(SettingsValues::boundedUnsigned(
-        settings.value(settingsKey("/LEDControl"), m_ledControl), 0, maximumLedControl(), m_ledControl));
+    readStoredSettings(settings, true);
+}
+
+void PresenceApp::readStoredSettings(const QSettings& settings, bool withModuleSettings)
+{
+    if (withModuleSettings) {
+        setDetectionZoneStart(readZoneValue(settings, "/DetectionZoneStart", m_detectionZoneStart));
+        setDetectionZoneEnd(readZoneValue(settings, "/DetectionZoneEnd", m_detectionZoneEnd));
+        setSensitivity(
+            SettingsValues::boundedUnsigned(settings.value(settingsKey("/sensitivity"), m_sensitivity), 0,
+                largestSensitivity, m_sensitivity));
+        setLedControl(SettingsValues::boundedUnsigned(
+            settings.value(settingsKey("/LEDControl"), m_ledControl), 0, maximumLedControl(), m_ledControl));
+    }
     setLogPath(settings.value(settingsKey("/LoggingPath"), logPath()).toString());
     setLogSplitSize(SettingsValues::boundedUnsigned(
         settings.value(settingsKey("/PreferredFileSplitValue"), m_logSplitSize), smallestSplitValue,
@@ -345,17 +368,21 @@ void PresenceApp::loadSettings()
     setMovementSlowFastHistory(SettingsValues::boundedUnsigned(
         settings.value(settingsKey("/PlotMovementSlowFastHistory"), m_movementSlowFastHistory),
         shortestHistory, longestHistory, m_movementSlowFastHistory));
-    setUseStoredNoiseMap(
-        SettingsValues::flag(settings.value(settingsKey("/UseStoredNoiseMap")), m_useStoredNoiseMap));
-    setUseDefaultNoiseMap(
-        SettingsValues::flag(settings.value(settingsKey("/UseDefaultNoiseMap")), m_useDefaultNoiseMap));
-    setIoPinControlEnabled(
-        SettingsValues::flag(settings.value(settingsKey("/IoPinControlEnabled")), m_ioPinControlEnabled));
+    if (withModuleSettings) {
+        setUseStoredNoiseMap(
+            SettingsValues::flag(settings.value(settingsKey("/UseStoredNoiseMap")), m_useStoredNoiseMap));
+        setUseDefaultNoiseMap(
+            SettingsValues::flag(settings.value(settingsKey("/UseDefaultNoiseMap")), m_useDefaultNoiseMap));
+        setIoPinControlEnabled(
+            SettingsValues::flag(settings.value(settingsKey("/IoPinControlEnabled")), m_ioPinControlEnabled));
+    }
     readRecordingFlags(settings, true);
 }
 
 void PresenceApp::saveSettings()
 {
+    if (!storesSettings())
+        return;
     QSettings settings(m_device->settingsFileName(), QSettings::IniFormat);
     settings.setValue(settingsKey("/DetectionZoneStart"), m_detectionZoneStart);
     settings.setValue(settingsKey("/DetectionZoneEnd"), m_detectionZoneEnd);
@@ -444,14 +471,10 @@ SarvikDeviceConfiguration PresenceApp::configuration() const
 
 void PresenceApp::onConfigured(const SarvikDeviceConfiguration&, float zoneStart, float zoneEnd)
 {
-    if (m_device->isPlaybackDevice()) {
-        // The span the recording covers, for its charts. It is no choice of
-        // the user's for the module, whose stored zone (under the same keys)
-        // it must not replace.
-        setDetectionZoneStart(zoneStart);
-        setDetectionZoneEnd(zoneEnd);
+    // A recording keeps the zone it was made with (taken when it was
+    // opened), whatever its playback reports.
+    if (m_device->isPlaybackDevice())
         return;
-    }
     // The zone the module uses, as the settings page offers it: a module
     // that took the end as sent reports it half an increment below the
     // user's choice, which must not become the next one.
@@ -493,6 +516,17 @@ quint32 PresenceApp::headerlessRecordingTypes() const
     return types;
 }
 
+quint32 PresenceApp::recordedModuleTypes() const
+{
+    // The respiration flags hold for a presence application too, whose
+    // page does not offer them: the files they start stay empty.
+    constexpr quint32 presenceModuleTypes = Sarvik::BasebandApDataType | Sarvik::BasebandIqDataType
+        | Sarvik::PulseDopplerFloatDataType | Sarvik::PulseDopplerByteDataType
+        | Sarvik::PresenceSingleDataType | Sarvik::PresenceMovingListDataType;
+    const quint32 chosen = headerlessRecordingTypes() | headerRecordingTypes();
+    return isRespirationFamily() ? chosen : chosen & presenceModuleTypes;
+}
+
 quint32 PresenceApp::headerRecordingTypes() const
 {
     quint32 types = 0;
@@ -519,10 +553,9 @@ void PresenceApp::recordLog(bool enabled)
 {
     if (enabled == m_recordingEnabled)
         return;
-    if (enabled && (headerlessRecordingTypes() | headerRecordingTypes()) == 0) {
+    if (enabled && recordedModuleTypes() == 0) {
         // A recording of nothing would show as running and write nothing.
-        emit recordingError(QStringLiteral("nothing to record: no data type is selected"));
-        emit recordingEnabledChanged();
+        refuseRecordingOfNothing(QStringLiteral("no data type is selected"));
         return;
     }
     DeviceApp::recordLog(enabled);

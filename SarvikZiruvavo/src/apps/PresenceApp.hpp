@@ -5,6 +5,11 @@
 // starts and stops recordings with the text log header. Everything runs on
 // the GUI thread.
 //
+// On a recording played back it shows the zone and sensitivity the
+// recording was made with and stores nothing (DeviceApp::storesSettings):
+// loadSettings reads nothing then, saveSettings writes nothing, and the
+// choices the user applies hold while the recording is open.
+//
 // It is also the base of the respiration family, which reuses its settings,
 // execute, recording and state machinery through settingsGroup, profileKind,
 // resetValues and setState; isRespirationFamily tells the two apart.
@@ -78,6 +83,9 @@ public:
     // Every data type a presence-family application may record: what its
     // recordings stop.
     static constexpr quint32 recordedDataTypes = 0x5F0CF;
+    // The shortest zone a presence-family application sends, metres
+    // (detectionZoneMinLength).
+    static constexpr double shortestZone = 0.2;
 
     // Exists only because QML type registration needs a default constructor;
     // calling it stops the program.
@@ -207,6 +215,9 @@ public:
 public slots:
     void saveSettings() override;
     void loadSettings() override;
+    // Starts the recordings of the outputs chosen, or stops them; a
+    // recording that would hold nothing the module sends is refused
+    // (refuseRecordingOfNothing).
     void recordLog(bool enabled) override;
     void onAppData(uint contentId, QByteArray data);
 
@@ -241,7 +252,7 @@ signals:
 
 protected:
     // The steps of execute: it refuses while its own configure waits; a
-    // recording played back sets the zone for its charts only and is not
+    // recording played back keeps the zone it was made with and is not
     // watched; a module told to run that resets itself reports an
     // intentional reset.
     bool refusesExecute() override;
@@ -260,6 +271,9 @@ protected:
     // header and those with it.
     quint32 headerlessRecordingTypes() const;
     quint32 headerRecordingTypes() const;
+    // Of those, the data types the module sends: a recording without any
+    // records nothing (a presence module sends no respiration data).
+    quint32 recordedModuleTypes() const;
     // The output data types the configuration asks for.
     quint32 outputDataTypes() const;
     // The noise-map control value of the two noise-map choices.
@@ -299,6 +313,12 @@ private:
     // Reads a zone key as a float, bounded to the module's zone limits; a
     // value that is no number keeps the default.
     double readZoneValue(const QSettings& settings, const char* key, double fallback) const;
+    // Reads the settings loadSettings reads, the module's (zone,
+    // sensitivity, LED, noise maps, I/O pin) only when asked.
+    void readStoredSettings(const QSettings& settings, bool withModuleSettings);
+    // What a recording played back starts with: the zone and sensitivity it
+    // was made with and the user's stored choices for the program.
+    void takeRecordedSettings(const QSettings& settings);
     // Reads the recording choices of the family's data types (the
     // normalized moving list's only when asked).
     void readRecordingFlags(const QSettings& settings, bool withNormalizedList);

@@ -25,8 +25,16 @@ RawApp::RawApp(Device* parent, const Kind& kind)
     m_detectionZoneMaxLength = std::min(kind.longestZone, info.zoneMax - info.zoneMin);
 
     const QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
-    RawAppSettings::loadZone(
-        settings, appName(), *this, m_detectionZoneMin, m_detectionZoneMin + m_detectionZoneMaxLength);
+    if (storesSettings()) {
+        RawAppSettings::loadZone(
+            settings, appName(), *this, m_detectionZoneMin, m_detectionZoneMin + m_detectionZoneMaxLength);
+    } else {
+        // A recording's zone limits are the zone it was recorded with; the
+        // user's choices for the program are taken as stored, once.
+        setDetectionZoneStart(m_detectionZoneMin);
+        setDetectionZoneEnd(m_detectionZoneMin + m_detectionZoneMaxLength);
+        RawAppSettings::loadLogging(settings, appName(), *this);
+    }
     m_applicationOutputEnabled = settings.value(QStringLiteral("Logging/ApplicationOutput"), 1).toInt() == 1;
     createDeviceTimer(this, &RawApp::onDeviceTimeout);
 }
@@ -150,6 +158,8 @@ void RawApp::onConfigured(const SarvikDeviceConfiguration& sent, float zoneStart
         = ZoneGrid::of(*this).zone(zoneStart, zoneEnd, detectionZoneStart(), detectionZoneEnd());
     setDetectionZoneStart(used.start);
     setDetectionZoneEnd(used.end);
+    if (!storesSettings())
+        return;
     QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
     storeApplied(settings, used);
     syncSettings(settings);
@@ -164,6 +174,8 @@ void RawApp::storeApplied(QSettings& settings, const ZoneGrid::Zone& zone)
 
 void RawApp::saveSettings()
 {
+    if (!storesSettings())
+        return;
     QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
     RawAppSettings::storeZone(settings, appName(), detectionZoneStart(), detectionZoneEnd());
     RawAppSettings::saveLogging(settings, appName(), *this);
@@ -173,6 +185,10 @@ void RawApp::saveSettings()
 
 void RawApp::loadSettings()
 {
+    // A recording played back holds what it was opened with and what the
+    // user applied to it since.
+    if (!storesSettings())
+        return;
     const QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
     RawAppSettings::loadZone(settings, appName(), *this, detectionZoneStart(), detectionZoneEnd());
     RawAppSettings::loadLogging(settings, appName(), *this);
@@ -190,8 +206,8 @@ void RawApp::recordLog(bool enabled)
     // What the user chose when the recording was asked for.
     const RecordedOutput output = enabled ? recordedOutput() : RecordedOutput { 0, QStringList() };
     if (enabled && output.type == 0) {
-        qWarning().noquote() << "WARNING:" << appName() << "has no" << m_kind.output << "output to record";
-        emit recordingEnabledChanged();
+        refuseRecordingOfNothing(
+            QStringLiteral("no %1 output is selected").arg(QLatin1String(m_kind.output)));
         return;
     }
     DeviceApp::recordLog(enabled);

@@ -8,7 +8,9 @@
 // reports, put on the settings page's grid, becomes the application's and
 // is stored), the settings under the application's group and the shared
 // "Logging/" keys, and a recording of one data type at a time. A subclass
-// says what the module streams and what of it is recorded.
+// says what the module streams and what of it is recorded. A recording
+// played back plays over the zone it was recorded with and stores nothing
+// (DeviceApp::storesSettings).
 #pragma once
 
 #include "apps/DeviceApp.hpp"
@@ -38,7 +40,8 @@ public:
         const char* group;
         // The longest zone the application offers, metres.
         double longestZone;
-        // The output a recording needs, as the warning names it.
+        // The output a recording needs, as the refusal of a recording of
+        // nothing names it.
         const char* output;
         // Every data type its recordings may hold: what stopping stops.
         Sarvik::DataTypes recordedTypes;
@@ -63,14 +66,16 @@ public slots:
     void saveSettings() override;
     void loadSettings() override;
     // A recording that would record nothing (no output chosen) is refused
-    // with a warning and not shown as running.
+    // (refuseRecordingOfNothing) and not shown as running.
     void recordLog(bool enabled) override;
 
 signals:
     void stateChanged();
 
 protected:
-    // Reads the zone and "Logging/ApplicationOutput" from the settings file.
+    // Reads the zone and "Logging/ApplicationOutput" from the settings file;
+    // a recording played back takes its zone limits as its zone, and its
+    // recording keys too.
     RawApp(Device* parent, const Kind& kind);
 
     // -- What a subclass adds.

@@ -337,6 +337,15 @@ void RespirationApp::loadMoreSettings(QSettings&) { }
 
 void RespirationApp::recordLog(bool enabled)
 {
+    const bool sleepData = extendedBreathingTelegramEnabled() && recordsSleepData();
+    const bool respirationData = applicationOutputEnabled();
+    const bool basebandIq = basebandOutputEnabled();
+    const bool basebandAp = basebandAmplitudePhaseOutputEnabled();
+    if (enabled && !recordingEnabled() && !(sleepData || respirationData || basebandIq || basebandAp)) {
+        // "Logging/ApplicationOutput" off and no other output chosen.
+        refuseRecordingOfNothing(QStringLiteral("no data type is selected"));
+        return;
+    }
     DeviceApp::recordLog(enabled);
     if (!enabled) {
         qDebug().noquote() << "Stop recording" << appName();
@@ -349,10 +358,6 @@ void RespirationApp::recordLog(bool enabled)
     // baseband files alone are split (a byte split at 10000 bytes at least).
     const Sarvik::RecordingOptions baseband = recordingOptions();
     const std::string sessionId = baseband.get_session_id();
-    const bool sleepData = extendedBreathingTelegramEnabled() && recordsSleepData();
-    const bool respirationData = applicationOutputEnabled();
-    const bool basebandIq = basebandOutputEnabled();
-    const bool basebandAp = basebandAmplitudePhaseOutputEnabled();
     qDebug().noquote() << "Start recording" << appName();
     qDebug() << "  |- Respiration data:" << respirationData;
     qDebug() << "  |- Sleep data/VitalSigns:" << sleepData;

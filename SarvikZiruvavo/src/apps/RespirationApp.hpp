@@ -159,6 +159,9 @@ public slots:
     void radarDataApp(uint contentId, QByteArray data);
     void saveSettings() override;
     void loadSettings() override;
+    // Starts the recordings of the outputs chosen, or stops them; a
+    // recording that would record nothing is refused
+    // (refuseRecordingOfNothing).
     void recordLog(bool enabled) override;
 
 protected:

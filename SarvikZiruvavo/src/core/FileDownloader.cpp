@@ -56,6 +56,12 @@ void FileDownloader::request(const QUrl& url)
     // each answer (status 100, "Unknown error").
     QNetworkReply* reply = m_manager->get(QNetworkRequest(url));
     m_reply = reply;
+    // Without a bound on its buffer the reply takes in whatever the server
+    // sends, as fast as it comes, until this thread next looks at it: a body
+    // of unannounced length (sent in chunks) was taken whole before the limit
+    // below applied. Bounded, the reply stops reading from the connection
+    // until what it holds has been read here.
+    reply->setReadBufferSize(readBufferSize);
     // Read as the bytes come, so that no more than the limit is ever held.
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { checkAnnouncedSize(reply); });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readAvailable(reply); });

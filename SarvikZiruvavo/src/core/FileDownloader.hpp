@@ -22,6 +22,11 @@ public:
     // Larger replies are cut off and dropped: the documents fetched are a
     // few kilobytes, and the reply comes from the network.
     static constexpr qint64 maximumSize = 1024 * 1024;
+    // What a reply holds at most before it is read: it reads no more from
+    // the connection meanwhile, so that a body without a length stops
+    // coming once it has passed maximumSize, also when this object's thread
+    // is slow to read it.
+    static constexpr qint64 readBufferSize = 64 * 1024;
     // A server that answers slowly, or never ends its answer, must not hold a
     // request open for the whole run: the whole download, redirects
     // included, gets this long.

@@ -1,5 +1,19 @@
 #include "SarvikDeviceInfo.hpp"
 
+#include <cmath>
+
+bool SarvikDeviceInfo::isUsableZone(double start, double end, double step)
+{
+    if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(step))
+        return false;
+    // Single precision holds -0.4 a little below the reach's -0.4 in double,
+    // and a zone of one step a little short of it.
+    constexpr double rounding = 1e-6;
+    constexpr double shortestStep = 0.001;
+    return step >= shortestStep && end - start >= step - rounding && start >= radarReachStart - rounding
+        && end <= radarReachEnd + rounding;
+}
+
 bool sameBootloaderIdentity(const SarvikDeviceInfo& a, const SarvikDeviceInfo& b)
 {
     return a.bootloaderVersion == b.bootloaderVersion && a.bootloaderModuleId == b.bootloaderModuleId

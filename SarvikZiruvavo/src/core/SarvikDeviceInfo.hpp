@@ -22,6 +22,15 @@ struct SarvikDeviceInfo {
     static constexpr double defaultZoneMax = 9.4;
     static constexpr double defaultZoneStep = 0.0514;
 
+    // Whether zone limits (start, end and step, in metres) can be a module's:
+    // finite, the start before the end by at least one step, both within the
+    // radar's reach, and a step of at least a millimetre. A module, a
+    // recording's parameter file and a raw-radar recording's own may report
+    // anything: 1e30 to 1e38 m in steps of 1e-30 m would show as such on
+    // the settings page, and a reversed or stepless zone has no grid to
+    // offer. Values read in single precision are allowed its rounding.
+    static bool isUsableZone(double start, double end, double step);
+
     enum DeviceType : quint32 {
         UnknownDevice = 0,
         CorvidDevice = 1,
@@ -63,6 +72,11 @@ struct SarvikDeviceInfo {
     bool firmwareAtLeast1_5_10 = false;
     // A FirmwareImage::FirmwareClass value.
     quint32 firmwareClass = 0;
+    // What the user is told on choosing the module: values it reported that
+    // the program does not use, and what it uses in their place. Empty when
+    // there is nothing to tell; the comparisons below ignore it, as they
+    // ignore the zone limits it speaks of.
+    QString notice;
 };
 
 // The same bootloader version, module id and bootloader tail.

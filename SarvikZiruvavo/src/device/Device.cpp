@@ -77,6 +77,7 @@ void Device::relaySignals()
     connect(&m_playback, &PlaybackControl::stateChanged, this, &Device::playbackStateChanged);
     connect(&m_playback, &PlaybackControl::rateChanged, this, &Device::playbackRateChanged);
     connect(&m_playback, &PlaybackControl::durationChanged, this, &Device::playbackDurationChanged);
+    connect(&m_playback, &PlaybackControl::failed, this, &Device::playbackFailed);
 }
 
 Device::~Device()

@@ -191,6 +191,10 @@ public:
     // line: values of its parameter file that it plays without. Empty when
     // there is nothing to tell.
     Q_INVOKABLE QString recordingNoticeString() const { return m_playback.noticeString(); }
+    // What the user should know about the module on choosing it, in one
+    // line: values it reported that the program uses the defaults for.
+    // Empty when there is nothing to tell.
+    Q_INVOKABLE QString moduleNoticeString() const { return m_info.notice; }
     Q_INVOKABLE bool loadNoiseMap();
     Q_INVOKABLE bool storeNoiseMap();
     Q_INVOKABLE bool deleteNoiseMap();
@@ -291,6 +295,9 @@ signals:
     void playbackStateChanged();
     void playbackRateChanged();
     void playbackDurationChanged();
+    // Playback stopped by itself: the recording can no longer be read. The
+    // reason names what.
+    void playbackFailed(QString reason);
     void recordingDirectoryReady(QString path);
     void recordingError(QString error);
     // How a firmware installation ended; its owner relays them.

@@ -1,6 +1,7 @@
 #include "DeviceManager.hpp"
 
 #include "device/DeviceSearch.hpp"
+#include "device/FileDescriptors.hpp"
 #include "device/ModuleUpgrade.hpp"
 #include "firmware/FirmwareManager.hpp"
 
@@ -189,6 +190,7 @@ void DeviceManager::onModuleProbed(const SarvikDeviceInfo& record)
         && isSameModule(record, m_activeDevice->moduleInfo())) {
         m_activeDevice->updateWorkerDeviceInfo(record);
         m_searchTimer.stop();
+        m_search.cancelWaitingProbes();
         m_recoveryTimer.stop();
         // Recovery is over: once the device is given up later, the search
         // has to run again.
@@ -216,6 +218,21 @@ void DeviceManager::showDevices(const QList<SarvikDeviceInfo>& infos)
 {
     if (infos == m_lastDeviceInfos)
         return;
+    // Each Device made anew starts its worker's thread, whose event loop
+    // takes a descriptor, while the old ones still hold theirs; a thread
+    // that finds none aborts the program. The list shown stays until there
+    // are enough: the next list tries again.
+    if (!canSpareFileDescriptors(int(infos.size()))) {
+        if (!m_listHeldBack)
+            qWarning().noquote() << QStringLiteral(
+                "WARNING: the device list is not updated now: too few file "
+                "descriptors free (%1) for %2 entries; it is tried again later")
+                                        .arg(freeFileDescriptors())
+                                        .arg(infos.size());
+        m_listHeldBack = true;
+        return;
+    }
+    m_listHeldBack = false;
     const QList<Device*> old = m_devices;
     m_devices.clear();
     m_lastDeviceInfos = infos;
@@ -246,6 +263,7 @@ void DeviceManager::setDeviceActivatedAt(int index, bool activate)
     }
     if (activate) {
         m_searchTimer.stop();
+        m_search.cancelWaitingProbes();
         m_activeDevice = m_devices.at(index);
         m_activeDevice->setActive(true);
     } else {

@@ -12,10 +12,18 @@
 //
 // Everything runs on the GUI thread; only the search's listing of the ports
 // and its probes run on threads of their own (PortSearch: each port probed
-// on its own, so that a port that answers nothing holds back no other, and
-// the list follows each probe as it ends). Destroying the manager stops the
-// search's probes after the step each is in and waits for them, and deletes
-// every Device (each closes its module and stops its worker).
+// on its own, a few at a time, so that a port that answers nothing holds
+// back few others, and the list follows each probe as it ends). Destroying
+// the manager stops the search's probes after the step each is in and waits
+// for them, and deletes every Device (each closes its module and stops its
+// worker).
+//
+// Every Device runs a worker thread, which takes a descriptor: a new list,
+// whose Devices are all made anew, is shown only when the process can spare
+// a descriptor for each (FileDescriptors.hpp); until then the list shown
+// stays, with one warning, and the next list tries again. The search, too,
+// probes only what descriptors allow. So a process with a low limit on open
+// files lists what fits instead of aborting.
 //
 // It owns its Devices (DeviceOwner): a Device that installs firmware waits
 // while isSearching() is true, and the end of its upgrade, its own
@@ -161,6 +169,8 @@ private:
     // Goes after every Device, which may ask it to its end.
     std::unique_ptr<FirmwareManager> m_firmwareManager;
     QList<SarvikDeviceInfo> m_lastDeviceInfos;
+    // A list was not shown for want of descriptors, and a warning said so.
+    bool m_listHeldBack = false;
     std::chrono::milliseconds m_recoveryWindow;
     QString m_programDirectory;
     const DeviceAppFactory* m_appFactory = nullptr;

@@ -189,6 +189,41 @@ bool sleepCapableCorvid(const QString& itemNumber)
     return false;
 }
 
+QString metresText(double metres)
+{
+    return QString::number(metres, 'g', 6) + QStringLiteral(" m");
+}
+
+// The module's detection-zone limits. Limits it does not report, or reports
+// as no module can have them (SarvikDeviceInfo::isUsableZone: a module with
+// limits of 1e30 to 1e38 m would be offered a zone of 1e30 m), give way to
+// the defaults, and the user hears of the reported ones on choosing it.
+void readZoneLimits(Sarvik::Osprey& osprey, SarvikDeviceInfo* info)
+{
+    float start = 0;
+    float end = 0;
+    float step = 0;
+    const bool reported = osprey.get_detection_zone_limits(&start, &end, &step) == 0;
+    if (reported && SarvikDeviceInfo::isUsableZone(start, end, step)) {
+        info->zoneMin = start;
+        info->zoneMax = end;
+        info->zoneStep = step;
+        return;
+    }
+    info->zoneMin = SarvikDeviceInfo::defaultZoneMin;
+    info->zoneMax = SarvikDeviceInfo::defaultZoneMax;
+    info->zoneStep = SarvikDeviceInfo::defaultZoneStep;
+    if (!reported) {
+        qDebug().noquote() << "WARNING: failed to get detection zone limits";
+        return;
+    }
+    info->notice = QStringLiteral("The module reports detection-zone limits no module can have (%1 to %2 in "
+                                  "steps of %3): it is offered with the defaults (%4 to %5 in steps of %6).")
+                       .arg(metresText(start), metresText(end), metresText(step), metresText(info->zoneMin),
+                           metresText(info->zoneMax), metresText(info->zoneStep));
+    qWarning().noquote() << "WARNING:" << info->notice;
+}
+
 void identifyApplicationFirmware(Sarvik::Linkwell& connection, SarvikDeviceInfo* info)
 {
     Sarvik::Corvid& corvid = connection.get_corvid();
@@ -229,21 +264,8 @@ void identifyApplicationFirmware(Sarvik::Linkwell& connection, SarvikDeviceInfo*
         return;
     info->buildInfo = upperOrUnknown(text);
 
-    if (!corvidModel) {
-        float start = 0;
-        float end = 0;
-        float step = 0;
-        if (osprey.get_detection_zone_limits(&start, &end, &step) == 0) {
-            info->zoneMin = start;
-            info->zoneMax = end;
-            info->zoneStep = step;
-        } else {
-            qDebug().noquote() << "WARNING: failed to get detection zone limits";
-            info->zoneMin = SarvikDeviceInfo::defaultZoneMin;
-            info->zoneMax = SarvikDeviceInfo::defaultZoneMax;
-            info->zoneStep = SarvikDeviceInfo::defaultZoneStep;
-        }
-    }
+    if (!corvidModel)
+        readZoneLimits(osprey, info);
     quint32 band = 0;
     info->txFrequencyKnown = osprey.get_tx_center_frequency(&band) == 0;
     info->txFrequencyBand = info->txFrequencyKnown ? band : lowBand;
@@ -388,6 +410,7 @@ void fillDeviceInfo(Sarvik::Linkwell& connection, SarvikDeviceInfo* info)
     info->identified = false;
     info->hasCrashDump = false;
     info->firmwareClass = FirmwareImage::UnknownClass;
+    info->notice.clear();
 
     Sarvik::Corvid& corvid = connection.get_corvid();
     quint32 pong = 0;

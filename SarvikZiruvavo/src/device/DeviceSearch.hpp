@@ -40,7 +40,10 @@ std::optional<SarvikDeviceInfo> probeModulePort(const SerialPortEntry& port, con
 
 // Identifies the module behind an open connection into `info`; `identified`
 // tells whether it succeeded. A library failure ends identification quietly;
-// what the library throws passes to the caller.
+// what the library throws passes to the caller. Detection-zone limits the
+// module does not report, or reports as no module can have them, give the
+// defaults (SarvikDeviceInfo::defaultZoneMin...); of the latter, `notice`
+// tells the user.
 void fillDeviceInfo(Sarvik::Linkwell& connection, SarvikDeviceInfo* info);
 
 // Whether the module holds a crash-dump file. Only modules of device types

@@ -5,8 +5,6 @@
 #include <QIODevice>
 #include <QStringList>
 
-#include <cmath>
-
 const QString ModuleParameterFile::fileName = QStringLiteral("sarvik_parameter_file.par");
 
 QString ModuleParameterFile::cleanLine(QString line)
@@ -74,14 +72,7 @@ ModuleParameterFile::Contents ModuleParameterFile::scan(QIODevice& input)
 
 bool ModuleParameterFile::isUsableSpan(const QList<float>& span)
 {
-    if (span.size() != 2 || !std::isfinite(span.at(0)) || !std::isfinite(span.at(1)))
-        return false;
-    // Read in single precision, whose -0.4 lies a little below -0.4 in
-    // double, and a zone of one bin a little short of it.
-    constexpr double rounding = 1e-6;
-    const double low = span.at(0);
-    const double high = span.at(1);
-    return high - low >= SarvikDeviceInfo::defaultZoneStep - rounding
-        && low >= SarvikDeviceInfo::radarReachStart - rounding
-        && high <= SarvikDeviceInfo::radarReachEnd + rounding;
+    // A span is a zone of the bins the recording plays with.
+    return span.size() == 2
+        && SarvikDeviceInfo::isUsableZone(span.at(0), span.at(1), SarvikDeviceInfo::defaultZoneStep);
 }

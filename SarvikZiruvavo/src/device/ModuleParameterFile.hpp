@@ -42,10 +42,9 @@ public:
     // decides: it must hold exactly two numbers.
     static Contents scan(QIODevice& input);
     // Whether a span the scan found (a range vector or zone span) can be a
-    // module's: finite, its minimum below its maximum by at least one of the
-    // bins the recording plays with (SarvikDeviceInfo::defaultZoneStep), both
-    // within the radar's reach (SarvikDeviceInfo::radarReachStart to
-    // radarReachEnd). The numbers parse whatever they are: "nan", "inf" and
+    // module's: the zone limits SarvikDeviceInfo::isUsableZone takes, with
+    // the bins the recording plays with (SarvikDeviceInfo::defaultZoneStep)
+    // as the step. The numbers parse whatever they are: "nan", "inf" and
     // 3e38 are numbers too, a reversed span would draw its axis upside down,
     // and a shorter one has no bin and an axis from "1.00 m" to "1.00 m".
     static bool isUsableSpan(const QList<float>& span);

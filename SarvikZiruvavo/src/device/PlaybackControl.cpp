@@ -6,6 +6,7 @@
 #include "device/WorkerChannel.hpp"
 
 #include <linkwell/DataReader.hpp>
+#include <linkwell/DataType.hpp>
 
 #include <QDebug>
 #include <QFile>
@@ -20,6 +21,18 @@ constexpr int positionInterval = 250;
 // Zone step of the modules whose recordings carry a parameter file, metres.
 constexpr double recordedZoneStep = SarvikDeviceInfo::defaultZoneStep;
 constexpr quint32 daxApplication = 0x100;
+// The application data the program records behind its text header; the
+// other types (baseband, pulse-Doppler, debug data) are recorded without.
+constexpr Sarvik::DataTypes headedDataTypes = Sarvik::SleepDataType | Sarvik::RespirationDataType
+    | Sarvik::PresenceSingleDataType | Sarvik::PresenceMovingListDataType
+    | Sarvik::RespirationDetectionListDataType | Sarvik::RespirationMovingListDataType
+    | Sarvik::VitalSignsDataType | Sarvik::RespirationNormalizedMovementListDataType;
+// A header is a few hundred bytes; the user's description may make it
+// longer, and what is cut off at this size holds no settings read here.
+constexpr unsigned largestTextLogHeader = 64 * 1024;
+// The settings a header names, as the record keeps them.
+const QString recordedZoneKey = QStringLiteral("DetectionZone");
+const QString recordedSensitivityKey = QStringLiteral("Sensitivity");
 
 } // namespace
 
@@ -254,6 +267,8 @@ bool PlaybackControl::openFile(const QString& path)
         m_record.supportedApps = *applications;
     }
     m_record.metadata.insert(QStringLiteral("dataTypes"), uint(reader.get_data_types()));
+    if (profile != 0)
+        readTextLogHeader(reader);
 
     std::unique_ptr<Sarvik::DataPlayer> player;
     try {
@@ -264,6 +279,7 @@ bool PlaybackControl::openFile(const QString& path)
     } catch (...) {
         return refuse(QStringLiteral("invalid recording or corrupt data"));
     }
+    hearFailures(*player);
     // The worker's connection is closed (see Device::setRecordingUrl): it
     // takes the new player before the previous one goes.
     if (SarvikDevice* worker = m_worker.worker()) {
@@ -277,6 +293,28 @@ bool PlaybackControl::openFile(const QString& path)
     m_positionTimer.start();
     emit durationChanged();
     return true;
+}
+
+// The player outlives every read of it, and this object the player: the call
+// is queued to an object that is alive. A failure of a player replaced since
+// is old news.
+void PlaybackControl::hearFailures(Sarvik::DataPlayer& player)
+{
+    player.set_error_callback([this, number = ++m_playerNumber](const std::string& reason) {
+        QMetaObject::invokeMethod(
+            this, [this, number, text = QString::fromStdString(reason)] { onPlayerFailed(number, text); },
+            Qt::QueuedConnection);
+    });
+}
+
+void PlaybackControl::onPlayerFailed(quint64 player, const QString& reason)
+{
+    if (player != m_playerNumber)
+        return;
+    qWarning().noquote() << "WARNING: playback stopped:" << reason;
+    emit stateChanged();
+    emit positionChanged();
+    emit failed(reason);
 }
 
 bool PlaybackControl::readModuleParameterFile(const QString& path)
@@ -323,6 +361,48 @@ bool PlaybackControl::readModuleParameterFile(const QString& path)
     if (!unusable.isEmpty())
         noticeUnusableParameters(unusable);
     return true;
+}
+
+void PlaybackControl::readTextLogHeader(Sarvik::DataReader& reader)
+{
+    if (reader.set_filter(headedDataTypes) != 0)
+        return;
+    QByteArray header(int(largestTextLogHeader), Qt::Uninitialized);
+    unsigned size = 0;
+    unsigned dataType = 0;
+    long long epoch = 0;
+    unsigned char isHeader = 0;
+    if (reader.read_record(reinterpret_cast<unsigned char*>(header.data()), largestTextLogHeader, &size,
+            &dataType, &epoch, &isHeader)
+            != 0
+        || !isHeader)
+        return;
+    header.truncate(int(size));
+    const TextLogHeader::ModuleSettings settings = TextLogHeader::moduleSettings(header);
+    if (settings.zone
+        && ModuleParameterFile::isUsableSpan({ float(settings.zone->start), float(settings.zone->end) }))
+        m_record.metadata.insert(recordedZoneKey, QVariantList { settings.zone->start, settings.zone->end });
+    if (settings.sensitivity)
+        m_record.metadata.insert(recordedSensitivityKey, uint(*settings.sensitivity));
+}
+
+std::optional<TextLogHeader::Zone> PlaybackControl::recordedZone(const SarvikDeviceInfo& record)
+{
+    for (const QString& key : { recordedZoneKey, QStringLiteral("RangeVec") }) {
+        const QVariantList zone = record.metadata.value(key).toList();
+        if (zone.size() == 2)
+            return TextLogHeader::Zone { zone.at(0).toDouble(), zone.at(1).toDouble() };
+    }
+    return std::nullopt;
+}
+
+std::optional<quint32> PlaybackControl::recordedSensitivity(const SarvikDeviceInfo& record)
+{
+    bool ok = false;
+    const uint sensitivity = record.metadata.value(recordedSensitivityKey).toUInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return quint32(sensitivity);
 }
 
 void PlaybackControl::noticeUnusableParameters(const QStringList& keys)

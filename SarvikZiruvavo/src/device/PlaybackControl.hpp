@@ -1,12 +1,14 @@
 // A recording played back through the playback Device: opening it (its index
-// file, and the module parameter file or the embedded platform's parameters
-// beside it, which fill the Device's module record), the player, and the
+// file, the module parameter file or the embedded platform's parameters
+// beside it, and the module settings the text header of its application
+// data names, which fill the Device's module record), the player, and the
 // controls the playback bar binds to (loop mode, position, state, rate) with
 // what the pages show of the recording. On the GUI thread, a part of its
 // Device, whose playback properties and signals it feeds.
 #pragma once
 
 #include "core/SarvikDeviceInfo.hpp"
+#include "core/TextLogHeader.hpp"
 
 #include <linkwell/DataPlayer.hpp>
 
@@ -21,6 +23,10 @@
 #include <optional>
 
 class WorkerChannel;
+
+namespace Sarvik {
+class DataReader;
+}
 
 class PlaybackControl : public QObject {
     Q_OBJECT
@@ -70,6 +76,13 @@ public:
     static QList<float> parseParameterLine(const QString& line, const QString& key);
     // The applications a recording of this module profile can feed.
     static std::optional<quint32> supportedAppsForProfile(quint32 profileId);
+    // The detection zone the recording opened into the record was made
+    // with: the zone its text header names, else its range vector; nothing
+    // when it holds neither (a raw-radar recording's zone is its zone
+    // limits).
+    static std::optional<TextLogHeader::Zone> recordedZone(const SarvikDeviceInfo& record);
+    // The sensitivity its text header names.
+    static std::optional<quint32> recordedSensitivity(const SarvikDeviceInfo& record);
 
 signals:
     void loopModeEnabledChanged();
@@ -78,14 +91,26 @@ signals:
     void stateChanged();
     void rateChanged();
     void durationChanged();
+    // The player stopped by itself: the recording can no longer be read
+    // (its files were removed or cut while it played). The reason names
+    // what; stateChanged comes first.
+    void failed(QString reason);
 
 private:
     bool openFile(const QString& path);
+    // Has the player's failures, which it meets on the worker's reading
+    // thread, told here on the GUI thread.
+    void hearFailures(Sarvik::DataPlayer& player);
+    void onPlayerFailed(quint64 player, const QString& reason);
     // Reads the recording's module parameter file into the record;
     // deactivates the Device once the file is open. False (with the reason
     // in errorString) when it lacks what playback needs. A span that cannot
     // be a module's is left for the default, and said so in noticeString.
     bool readModuleParameterFile(const QString& path);
+    // Keeps in the record the module settings the text header at the start
+    // of the recording's application data names, where they can be a
+    // module's.
+    void readTextLogHeader(Sarvik::DataReader& reader);
     // Leaves the one-line notice of parameter-file values the recording
     // plays without, and logs it.
     void noticeUnusableParameters(const QStringList& keys);
@@ -95,6 +120,9 @@ private:
     std::function<void()> m_deactivate;
     // The worker reads from the player until it has a new one or is gone.
     std::unique_ptr<Sarvik::DataPlayer> m_player;
+    // Counts the players made, so that a failure of one replaced since is
+    // told apart from the current one's.
+    quint64 m_playerNumber = 0;
     QTimer m_positionTimer;
     QString m_parameters;
     QString m_metaString;

@@ -1,6 +1,7 @@
 #include "PortSearch.hpp"
 
 #include "device/DeviceSearch.hpp"
+#include "device/FileDescriptors.hpp"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -10,10 +11,6 @@
 #include <utility>
 
 namespace {
-
-// A probe of a silent port keeps its thread for its whole probe: no probe may
-// wait for a thread behind it. A computer has far fewer module ports.
-constexpr int maximumThreads = 64;
 
 bool sameListing(const SerialPortEntry& a, const SerialPortEntry& b)
 {
@@ -26,7 +23,7 @@ bool sameListing(const SerialPortEntry& a, const SerialPortEntry& b)
 
 template <typename Report> void PortSearch::report(Report onGuiThread)
 {
-    // Only memory can fail here, and no exception may leave a pool thread.
+    // Only memory can fail here, and no exception may leave a probe thread.
     try {
         QMetaObject::invokeMethod(this, std::move(onGuiThread), Qt::QueuedConnection);
     } catch (...) {
@@ -36,9 +33,7 @@ template <typename Report> void PortSearch::report(Report onGuiThread)
 
 PortSearch::PortSearch(QObject* parent)
     : QObject(parent)
-{
-    m_pool.setMaxThreadCount(maximumThreads);
-}
+{ }
 
 PortSearch::~PortSearch()
 {
@@ -48,15 +43,15 @@ PortSearch::~PortSearch()
 void PortSearch::stop()
 {
     m_stopping = true;
-    m_pool.waitForDone();
+    m_waiting.clear();
+    m_threads.waitForDone();
 }
 
 void PortSearch::search()
 {
     if (m_listing || m_stopping)
         return;
-    m_listing = true;
-    m_pool.start([this] {
+    m_listing = m_threads.start([this] {
         QList<SerialPortEntry> entries;
         try {
             entries = PortLister::current().availablePorts();
@@ -103,19 +98,62 @@ void PortSearch::onListed(const QList<SerialPortEntry>& entries)
         }
     }
     m_ports = ports;
-    for (const Port& port : qAsConst(m_ports))
-        if (!m_probing.contains(port.entry.systemLocation))
-            startProbe(port);
+    // A port whose latest probe found nothing waits behind the others, so
+    // that a few silent ports do not keep the modules from being listed.
+    m_waiting.clear();
+    for (const bool foundNothing : { false, true })
+        for (const Port& port : qAsConst(m_ports))
+            if ((port.probed && !port.module) == foundNothing
+                && !m_probing.contains(port.entry.systemLocation))
+                m_waiting.append(port.entry.systemLocation);
+    startWaitingProbes();
     emit listed();
+}
+
+void PortSearch::startWaitingProbes()
+{
+    while (!m_stopping && !m_waiting.isEmpty() && m_probing.size() < maximumProbes) {
+        // What the probes under way have not opened yet is counted too.
+        const int needed = descriptorsPerProbe * (m_probing.size() + 1);
+        if (!canSpareFileDescriptors(needed)) {
+            // While probes run, the ports wait for them to end and check
+            // again; with none running, this search probes none of them.
+            if (m_probing.isEmpty())
+                sayHeldBack(freeFileDescriptors());
+            return;
+        }
+        const QString location = m_waiting.takeFirst();
+        const auto port = std::find_if(m_ports.begin(), m_ports.end(),
+            [&location](const Port& listed) { return listed.entry.systemLocation == location; });
+        if (port != m_ports.end())
+            startProbe(*port);
+    }
+}
+
+void PortSearch::sayHeldBack(int freeDescriptors)
+{
+    for (Port& port : m_ports) {
+        if (port.heldBack || !m_waiting.contains(port.entry.systemLocation))
+            continue;
+        port.heldBack = true;
+        qWarning().noquote() << QStringLiteral(
+            "WARNING: port %1 not probed now: too few file descriptors free "
+            "(%2); it is tried again later")
+                                    .arg(port.entry.systemLocation)
+                                    .arg(freeDescriptors);
+    }
 }
 
 void PortSearch::startProbe(const Port& port)
 {
     m_probing.insert(port.entry.systemLocation);
-    m_pool.start([this, entry = port.entry, id = port.id] {
+    const bool started = m_threads.start([this, entry = port.entry, id = port.id] {
         const std::optional<SarvikDeviceInfo> module = probeModulePort(entry, m_stopping);
         report([this, location = entry.systemLocation, id, module] { onProbed(location, id, module); });
     });
+    // Without a thread the next search tries again.
+    if (!started)
+        m_probing.remove(port.entry.systemLocation);
 }
 
 void PortSearch::onProbed(const QString& location, quint64 id, const std::optional<SarvikDeviceInfo>& module)
@@ -127,8 +165,11 @@ void PortSearch::onProbed(const QString& location, quint64 id, const std::option
     // the next search probes it again.
     const auto port
         = std::find_if(m_ports.begin(), m_ports.end(), [id](const Port& listed) { return listed.id == id; });
-    if (port == m_ports.end())
-        return;
-    port->module = module;
-    emit probed(module.value_or(SarvikDeviceInfo()));
+    if (port != m_ports.end()) {
+        port->module = module;
+        port->probed = true;
+        emit probed(module.value_or(SarvikDeviceInfo()));
+    }
+    // After the list has followed: it may have had the waiting ports cancelled.
+    startWaitingProbes();
 }

@@ -120,19 +120,10 @@ std::optional<double> RecordingParameterFile::storedDouble(const QString& key) c
 
 std::optional<RecordingParameterFile::Zone> RecordingParameterFile::zone() const
 {
-    constexpr double shortestBin = 0.001;
     const std::optional<double> start = storedDouble(detectionZoneStartKey);
     const std::optional<double> end = storedDouble(detectionZoneEndKey);
     const std::optional<double> step = storedDouble(detectionZoneStepKey);
-    if (!start || !end || !step)
-        return std::nullopt;
-    // The module reports its zone in single precision, whose -0.4 lies a
-    // little below the reach's -0.4 in double.
-    constexpr double rounding = 1e-6;
-    if (!(*start < *end) || *start < SarvikDeviceInfo::radarReachStart - rounding
-        || *end > SarvikDeviceInfo::radarReachEnd + rounding)
-        return std::nullopt;
-    if (*step < shortestBin || *step > *end - *start)
+    if (!start || !end || !step || !SarvikDeviceInfo::isUsableZone(*start, *end, *step))
         return std::nullopt;
     return Zone { *start, *end, *step };
 }

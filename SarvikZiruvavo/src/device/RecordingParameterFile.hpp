@@ -53,10 +53,9 @@ public:
     double detectionZoneStep() const;
 
     // The zone and bin length of the file when they can be those a radar
-    // chip sampled: all three present and finite, the start before the end,
-    // both within the radar's reach (SarvikDeviceInfo::radarReachStart to
-    // radarReachEnd), and a bin length of at least a millimetre and no
-    // longer than the zone. Nothing otherwise: a file from disk may hold
+    // chip sampled: all three present and zone limits a module can have
+    // (SarvikDeviceInfo::isUsableZone, the bin length as the step). Nothing
+    // otherwise: a file from disk may hold
     // anything, and such a zone would draw axes of not-a-number, upside
     // down or metres beyond any module.
     struct Zone {

@@ -117,6 +117,12 @@ protected:
 
 TEST_F(AdultRespirationAppTest, EachClassHasItsConstants)
 {
+    // A module whose limits hold every profile's zone: the profiles' own.
+    DeviceOverModule wide(simmodule::personality("falcon"), SarvikDeviceInfo::FalconDevice, 0x20, nullptr, 10,
+        [](SarvikDeviceInfo& info) {
+            info.zoneMin = 0.3;
+            info.zoneMax = 7.5;
+        });
     struct Row {
         std::function<AdultRespirationApp*(Device*)> make;
         const char* className;
@@ -146,7 +152,7 @@ TEST_F(AdultRespirationAppTest, EachClassHasItsConstants)
             "Heartrate\n0.4-5.0 m range\n", 0x064E57AD, 8, 4.6, 8, 30 },
     };
     for (const Row& row : rows) {
-        std::unique_ptr<AdultRespirationApp> app(row.make(module.device()));
+        std::unique_ptr<AdultRespirationApp> app(row.make(wide.device()));
         SCOPED_TRACE(row.descriptiveName);
         EXPECT_STREQ(row.className, app->metaObject()->className());
         EXPECT_EQ(QString::fromUtf8(row.appName), app->appName());
@@ -169,6 +175,98 @@ TEST_F(AdultRespirationAppTest, EachClassHasItsConstants)
     AdultRespirationApp adult(module.device());
     EXPECT_FALSE(qobject_cast<HeartrateApp*>(&adult));
     EXPECT_FALSE(qobject_cast<BabyRespirationApp*>(&adult));
+}
+
+// The zone each class offers lies within the limits its module reports (a
+// Falcon measures from 0.4 to 2.5 m, where the adult profile reaches 5.0 m):
+// the settings page offers only what the module takes, a first start shows
+// the whole of that, and a zone stored beyond it comes back within it. Limits
+// that cannot help (none a module can have, none that leave a zone of the
+// profile's) leave the profile's zone.
+TEST(AdultRespirationAppZone, ProfilesZoneWithinTheModulesLimits)
+{
+    struct Limits {
+        const char* what;
+        double min;
+        double max;
+        double step;
+    };
+    const Limits modules[] = {
+        { "Falcon", double(0.4f), 2.5, double(0.05f) },
+        { "Merlin", double(0.4f), 3.0, double(0.05f) },
+        { "Gannet", double(0.4f), 4.0, double(0.05f) },
+        { "wider than every profile", 0.3, 7.5, 0.1 },
+        { "starting further out", 1.0, 7.5, 0.1 },
+        { "no module's", 1e30, 1e38, 1e-30 },
+        { "leaving no zone of the profiles'", 5.1, 9.4, 0.05 },
+    };
+    struct Expected {
+        double min;
+        double max;
+    };
+    const struct {
+        std::function<AdultRespirationApp*(Device*)> make;
+        const char* name;
+        Expected zones[std::size(modules)];
+    } classes[] = {
+        { [](Device* d) { return new AdultRespirationApp(d); }, "adult",
+            { { 0.4, 2.5 }, { 0.4, 3.0 }, { 0.4, 4.0 }, { 0.4, 5.0 }, { 1.0, 5.0 }, { 0.4, 5.0 },
+                { 0.4, 5.0 } } },
+        { [](Device* d) { return new BabyRespirationApp(d); }, "baby",
+            { { 0.4, 2.5 }, { 0.4, 3.0 }, { 0.4, 4.0 }, { 0.4, 5.0 }, { 1.0, 5.0 }, { 0.4, 5.0 },
+                { 0.4, 5.0 } } },
+        { [](Device* d) { return new AdultRespirationLoMemApp(d); }, "adult memory optimized",
+            { { 0.4, 2.5 }, { 0.4, 3.0 }, { 0.4, 3.0 }, { 0.4, 3.0 }, { 1.0, 3.0 }, { 0.4, 3.0 },
+                { 0.4, 3.0 } } },
+        { [](Device* d) { return new BabyRespirationLoMemApp(d); }, "baby memory optimized",
+            { { 0.4, 2.5 }, { 0.4, 3.0 }, { 0.4, 3.5 }, { 0.4, 3.5 }, { 1.0, 3.5 }, { 0.4, 3.5 },
+                { 0.4, 3.5 } } },
+        { [](Device* d) { return new HeartrateApp(d); }, "heart rate",
+            { { 0.4, 2.5 }, { 0.4, 3.0 }, { 0.4, 4.0 }, { 0.4, 5.0 }, { 1.0, 5.0 }, { 0.4, 5.0 },
+                { 0.4, 5.0 } } },
+    };
+    for (size_t m = 0; m < std::size(modules); ++m) {
+        const Limits& limits = modules[m];
+        AppSettings settings;
+        DeviceOverModule module(simmodule::personality("falcon"), SarvikDeviceInfo::FalconDevice, 0x20,
+            nullptr, 10, [&](SarvikDeviceInfo& info) {
+                info.zoneMin = limits.min;
+                info.zoneMax = limits.max;
+                info.zoneStep = limits.step;
+            });
+        for (const auto& row : classes) {
+            SCOPED_TRACE(std::string(row.name) + " on a module " + limits.what);
+            const Expected& zone = row.zones[m];
+            std::unique_ptr<AdultRespirationApp> app(row.make(module.device()));
+            EXPECT_NEAR(zone.min, app->detectionZoneMin(), 1e-9);
+            EXPECT_NEAR(zone.max, app->detectionZoneMax(), 1e-9);
+            EXPECT_NEAR(zone.max - zone.min, app->detectionZoneMaxLength(), 1e-9);
+            app->initialize();
+            EXPECT_NEAR(zone.min, app->detectionZoneStart(), 1e-6);
+            EXPECT_NEAR(zone.max, app->detectionZoneEnd(), 1e-6);
+            settings.store({ { app->settingsGroup() + QStringLiteral("/DetectionZoneStart"), 0.1 },
+                { app->settingsGroup() + QStringLiteral("/DetectionZoneEnd"), 4.9 } });
+            app->loadSettings();
+            EXPECT_NEAR(zone.min, app->detectionZoneStart(), 1e-6);
+            EXPECT_NEAR(std::min(zone.max, 4.9), app->detectionZoneEnd(), 1e-6);
+        }
+    }
+}
+
+// On a Falcon the whole zone the settings page offers reaches the module
+// and comes back as it was chosen: nothing is limited on the way.
+TEST_F(AdultRespirationAppTest, FalconTakesTheWholeZoneOffered)
+{
+    AdultRespirationApp* app = make();
+    app->setDetectionZoneStart(app->detectionZoneMin());
+    app->setDetectionZoneEnd(app->detectionZoneMax());
+    ASSERT_EQ(DeviceApp::InitializationSucceeded, app->execute(false));
+    ASSERT_EQ(1, module.calls().configurations().size());
+    EXPECT_FLOAT_EQ(2.475f, module.calls().configurations()[0].zoneEnd);
+    EXPECT_DOUBLE_EQ(0.4, app->detectionZoneStart());
+    EXPECT_DOUBLE_EQ(2.5, app->detectionZoneEnd());
+    EXPECT_DOUBLE_EQ(
+        2.5, appSettings.stored(QStringLiteral("Adult Respiration/DetectionZoneEnd")).toDouble());
 }
 
 // Presence's states reach the family as its own: 4 as NoConnectionState,

@@ -489,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, BasebandAppRecordingTest,
     });
 
 // With no output chosen there is nothing to record: the recording is not
-// shown as running.
+// shown as running, and the user hears why.
 TEST(BasebandApp, RecordingWithoutAnOutputIsRefused)
 {
     Sandbox sandbox;
@@ -499,12 +499,16 @@ TEST(BasebandApp, RecordingWithoutAnOutputIsRefused)
     ASSERT_FALSE(app.basebandOutputEnabled());
     fixture.fixture().calls().clear();
     QSignalSpy changed(&app, &DeviceApp::recordingEnabledChanged);
+    QSignalSpy errors(&app, &DeviceApp::recordingError);
     MessageLog log;
     app.setProperty("recordingEnabled", true);
     EXPECT_FALSE(app.recordingEnabled());
     EXPECT_EQ(1, changed.count());
     EXPECT_TRUE(fixture.fixture().calls().recordingCalls().isEmpty());
     EXPECT_EQ(1, log.warnings().size());
+    ASSERT_EQ(1, errors.count());
+    EXPECT_EQ(
+        QStringLiteral("nothing to record: no baseband output is selected"), errors.at(0).at(0).toString());
 }
 
 TEST(BasebandApp, ExecuteWhileRecordingStopsTheRecordingAndStartsANewOne)

@@ -146,6 +146,9 @@ TEST_P(DaxAppLimitsTest, ComeFromTheModule)
     EXPECT_FLOAT_EQ(float(c.zoneMin), float(app.detectionZoneStart()));
     EXPECT_FLOAT_EQ(float(c.defaultEnd), float(app.detectionZoneEnd()));
     EXPECT_EQ(c.downConversion, app.downConversion());
+    // What the settings page's Defaults gives, whatever the user chose since.
+    app.setDownConversion(1 - c.downConversion);
+    EXPECT_EQ(c.downConversion, app.property("moduleDownConversion").toInt());
     EXPECT_FALSE(app.floatDataOutputEnabled());
     // The module has no baseband outputs of the other applications.
     app.setBasebandOutputEnabled(true);
@@ -492,8 +495,8 @@ TEST(DaxApp, SaveAndLoadSettingsUseTheDaxKeys)
 // ---- Recording -------------------------------------------------------------------
 
 // The recording takes the float stream when the user chose to record it;
-// with the float output off there is nothing to record: no recording starts
-// and the recording is not shown as running.
+// with the float output off there is nothing to record: no recording starts,
+// the recording is not shown as running, and the user hears why.
 TEST(DaxApp, RecordsTheFloatStreamOnlyWhenItsOutputIsOn)
 {
     for (const bool floatOutput : { true, false }) {
@@ -505,6 +508,7 @@ TEST(DaxApp, RecordsTheFloatStreamOnlyWhenItsOutputIsOn)
         WorkerCallLog& calls = fixture.fixture().calls();
         calls.clear();
         QSignalSpy changed(&app, &DeviceApp::recordingEnabledChanged);
+        QSignalSpy errors(&app, &DeviceApp::recordingError);
         MessageLog log;
         app.setProperty("recordingEnabled", true);
         EXPECT_EQ(floatOutput, app.recordingEnabled());
@@ -513,9 +517,13 @@ TEST(DaxApp, RecordsTheFloatStreamOnlyWhenItsOutputIsOn)
         const QList<WorkerCall> recording = calls.recordingCalls();
         if (!floatOutput) {
             EXPECT_TRUE(recording.isEmpty());
-            EXPECT_EQ(1, log.count(QStringLiteral("WARNING: DAX has no float output to record")));
+            const QString error = QStringLiteral("nothing to record: no float output is selected");
+            ASSERT_EQ(1, errors.count());
+            EXPECT_EQ(error, errors.at(0).at(0).toString());
+            EXPECT_EQ(1, log.count(QStringLiteral("WARNING: DAX starts no recording: ") + error));
             continue;
         }
+        EXPECT_EQ(0, errors.count());
         ASSERT_EQ(2, recording.size());
         EXPECT_EQ("startRecording", recording.at(0).method);
         EXPECT_EQ(uint(Sarvik::FloatDataType), recording.at(0).arguments.at(0).toUInt());

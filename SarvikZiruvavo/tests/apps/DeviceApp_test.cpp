@@ -1,27 +1,42 @@
 // The base every sensor application shares, on a Device over a simulated
 // module: its defaults, the split size of recordings, the baseband output
 // pair, the recording flag and its errors, the "About" text, the text log
-// header, and the guarded configure that every execute goes through.
+// header, the guarded configure that every execute goes through, and the
+// settings file that a recording played back leaves as it was.
 #include "apps/DeviceApp.hpp"
 
+#include "apps/AdultRespirationApp.hpp"
+#include "apps/BasebandApp.hpp"
+#include "apps/DaxApp.hpp"
+#include "apps/PresenceApp.hpp"
+#include "apps/RespirationApp.hpp"
 #include "apps/SleepAnalysisInterface.hpp"
 #include "apps/SleepAnalysisPlugin.hpp"
+#include "apps/SleepApp.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "device/DeviceManager.hpp"
+#include "device/RecordingParameterFile.hpp"
 #include "support/AppHarness.hpp"
 #include "support/FakeSleepAnalysis.hpp"
 #include "support/MessageLog.hpp"
 #include "support/QtPrinters.hpp"
+#include "support/SessionWriter.hpp"
 
 #include "simmodule/Personality.hpp"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QQmlListProperty>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <linkwell/DataType.hpp>
+
 #include <climits>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -113,6 +128,10 @@ TEST_F(DeviceAppTest, FrequencyBandComesFromTheModule)
         AppOverModule<PlainApp> module(simmodule::personality("osprey"), SarvikDeviceInfo::OspreyDevice, 0x10,
             10, [&](SarvikDeviceInfo& info) { info.txFrequencyBand = row.txFrequencyBand; });
         EXPECT_EQ(row.band, module.app->frequencyBand()) << row.txFrequencyBand;
+        // What the settings pages' Defaults gives, whatever the user chose since.
+        module.app->setFrequencyBand(row.band == DeviceApp::HighFrequencyBand ? DeviceApp::LowFrequencyBand
+                                                                              : DeviceApp::HighFrequencyBand);
+        EXPECT_EQ(int(row.band), module.app->property("moduleFrequencyBand").toInt()) << row.txFrequencyBand;
     }
 }
 
@@ -461,4 +480,212 @@ TEST_F(DeviceAppTest, ConfigureFailureGivesTheResultOfTheWorkersText)
     }
 }
 
+// ---- A recording played back ---------------------------------------------------
+
+// A session of a profile, a few baseband frames long, with its parameter
+// file: the module parameter file, or for the embedded platform (profile 0)
+// its own, whose zone is the one it was recorded with.
+QString writeRecording(const QString& folder, quint32 profile)
+{
+    SessionWriter writer(folder);
+    writer.setProfileId(profile);
+    for (quint32 i = 0; i < 3; ++i)
+        writer.addRecord(Sarvik::BasebandApDataType, QByteArray(40, char(i)), i * 100);
+    if (profile != 0) {
+        writer.writeParameterFile("RangeVec = {0.2, 7.9};\nZoneSpan = {0.3, 7.5};\n");
+        return writer.finish();
+    }
+    const std::unique_ptr<RecordingParameterFile> parameters = RecordingParameterFile::create(folder);
+    parameters->setDownConversion(1);
+    parameters->setDetectionZoneStart(0.75);
+    parameters->setDetectionZoneEnd(2.5);
+    parameters->setDetectionZoneStep(0.05);
+    return writer.finish();
+}
+
+// The settings file holds the keys of the modules the user configured,
+// under the application's group, which the application of a recording of
+// the same profile shares: watching a recording, its settings page opened
+// and applied, changes none of them, not a byte; and the page shows the
+// recording's zone, not the module's.
+TEST(DeviceAppPlaybackTest, ARecordingsSettingsPageAndApplyLeaveTheSettingsFileAsItWas)
+{
+    const struct {
+        const char* application;
+        quint32 profile;
+        // What the user chose for the module, stored.
+        QVariantMap stored;
+        // The zone the recording plays with.
+        double zoneStart;
+        double zoneEnd;
+    } table[] = {
+        { "Presence", 0x014D4AB8,
+            { { "Presence/UseStoredNoiseMap", true }, { "Presence/UseDefaultNoiseMap", true },
+                { "Presence/DetectionZoneStart", 1.2 }, { "Presence/DetectionZoneEnd", 5.1 },
+                { "Presence/sensitivity", 8 }, { "Presence/IoPinControlEnabled", true } },
+            double(0.2f), double(7.9f) },
+        { "Adult Respiration", 0x064E57AD,
+            { { "Adult Respiration/UseStoredNoiseMap", true },
+                { "Adult Respiration/DetectionZoneStart", 0.8 },
+                { "Adult Respiration/DetectionZoneEnd", 2.0 },
+                { "Adult Respiration/HypnogramBufferLength", 600 } },
+            double(0.2f), double(7.9f) },
+        { "DAX", 0,
+            { { "DAX/DetectionZoneStart", 1.0 }, { "DAX/DetectionZoneEnd", 2.0 },
+                { "DAX/BasebandDownConversion", 0 }, { "Logging/FloatDataOutput", true } },
+            0.75, 2.5 },
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.application);
+        AppSettings settings;
+        settings.store(row.stored);
+        QFile file(settings.settingsFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        // As text, so that a difference reads as one.
+        const QString before = QString::fromUtf8(file.readAll());
+        file.close();
+
+        QTemporaryDir folder;
+        DeviceOverRecording playback(writeRecording(folder.path(), row.profile));
+        QQmlListProperty<DeviceAppInterface> apps = playback.device()->deviceApps();
+        ASSERT_EQ(1, apps.count(&apps));
+        auto* app = qobject_cast<DeviceApp*>(apps.at(&apps, 0));
+        ASSERT_NE(nullptr, app);
+        EXPECT_EQ(QLatin1String(row.application), app->appName());
+        EXPECT_EQ(row.zoneStart, app->detectionZoneStart());
+        EXPECT_EQ(row.zoneEnd, app->detectionZoneEnd());
+        // The settings page: opened (load), applied (save, execute), opened
+        // again.
+        app->loadSettings();
+        EXPECT_EQ(row.zoneStart, app->detectionZoneStart());
+        EXPECT_EQ(row.zoneEnd, app->detectionZoneEnd());
+        app->setLogSplitSize(42);
+        app->saveSettings();
+        playback.device()->setDeviceAppActivatedAt(0, true);
+        EXPECT_EQ(DeviceApp::InitializationSucceeded, app->execute());
+        app->loadSettings();
+        EXPECT_EQ(42u, app->logSplitSize()) << "what the user applied holds while the recording is open";
+        EXPECT_EQ(row.zoneStart, app->detectionZoneStart());
+        EXPECT_EQ(row.zoneEnd, app->detectionZoneEnd());
+
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(before, QString::fromUtf8(file.readAll()));
+    }
+}
+
 } // namespace
+
+// Outputs chosen so that a recording would hold nothing the module sends: it
+// is refused where the user looks (recordingError, which the page shows in
+// the message dialog as it shows every recording failure), nothing starts,
+// and the record switch reads the flag again. One output the module sends is
+// enough to record. The presence page does not offer the respiration
+// outputs, which hold for a presence application all the same; the
+// respiration family records the module's sleep data whatever is chosen.
+TEST(RecordingOfNothing, IsToldAndStartsNothing)
+{
+    const QString refusal = QStringLiteral("nothing to record: no data type is selected");
+    const struct {
+        const char* what;
+        const char* personality;
+        quint32 deviceType;
+        quint32 supportedApps;
+        std::function<DeviceApp*(Device*)> make;
+        QVariantMap stored;
+        std::function<void(DeviceApp&)> choose;
+        QString error; // empty: the recording starts
+    } rows[] = {
+        { "presence with its outputs off", "osprey", SarvikDeviceInfo::OspreyDevice, 0x10,
+            [](Device* d) { return new PresenceApp(d); }, {},
+            [](DeviceApp& app) {
+                auto& presence = static_cast<PresenceApp&>(app);
+                presence.setBasebandAmplitudePhaseOutputEnabled(false);
+                presence.setLogPulseDopplerByteEnabled(false);
+                presence.setLogPresenceSingleEnabled(false);
+            },
+            refusal },
+        { "presence with its moving list", "osprey", SarvikDeviceInfo::OspreyDevice, 0x10,
+            [](Device* d) { return new PresenceApp(d); }, {},
+            [](DeviceApp& app) {
+                auto& presence = static_cast<PresenceApp&>(app);
+                presence.setBasebandAmplitudePhaseOutputEnabled(false);
+                presence.setLogPulseDopplerByteEnabled(false);
+                presence.setLogPresenceSingleEnabled(false);
+                presence.setLogPresenceMovingListEnabled(true);
+            },
+            QString() },
+        { "adult respiration with every output off", "falcon", SarvikDeviceInfo::FalconDevice, 0x20,
+            [](Device* d) { return new AdultRespirationApp(d); }, {},
+            [](DeviceApp& app) {
+                auto& adult = static_cast<AdultRespirationApp&>(app);
+                adult.setBasebandAmplitudePhaseOutputEnabled(false);
+                adult.setLogPulseDopplerByteEnabled(false);
+                adult.setLogRespirationMovingListEnabled(false);
+                adult.setLogRespirationDetectionListEnabled(false);
+                adult.setLogBreathingPattern(false);
+                adult.setLogVitalSignsEnabled(false);
+            },
+            QString() },
+        { "respiration without its own output or baseband", "corvid", SarvikDeviceInfo::CorvidDevice, 0x2,
+            [](Device* d) { return new RespirationApp(d); }, { { "Logging/ApplicationOutput", 0 } },
+            [](DeviceApp& app) { app.setBasebandAmplitudePhaseOutputEnabled(false); }, refusal },
+        { "respiration with its own output", "corvid", SarvikDeviceInfo::CorvidDevice, 0x2,
+            [](Device* d) { return new RespirationApp(d); }, {},
+            [](DeviceApp& app) { app.setBasebandAmplitudePhaseOutputEnabled(false); }, QString() },
+        { "sleep with only the sleep messages", "corvid", SarvikDeviceInfo::CorvidDevice, 0x8,
+            [](Device* d) { return new SleepApp(d); }, { { "Logging/ApplicationOutput", 0 } },
+            [](DeviceApp& app) {
+                app.setBasebandAmplitudePhaseOutputEnabled(false);
+                app.setExtendedBreathingTelegramEnabled(true);
+            },
+            QString() },
+        { "sleep without the sleep messages", "corvid", SarvikDeviceInfo::CorvidDevice, 0x8,
+            [](Device* d) { return new SleepApp(d); }, { { "Logging/ApplicationOutput", 0 } },
+            [](DeviceApp& app) {
+                app.setBasebandAmplitudePhaseOutputEnabled(false);
+                app.setExtendedBreathingTelegramEnabled(false);
+            },
+            refusal },
+        { "baseband with neither output", "osprey", SarvikDeviceInfo::OspreyDevice, 0x80,
+            [](Device* d) { return new BasebandApp(d); }, {},
+            [](DeviceApp& app) { app.setBasebandAmplitudePhaseOutputEnabled(false); },
+            QStringLiteral("nothing to record: no baseband output is selected") },
+        { "the embedded platform without its float output", "dax", SarvikDeviceInfo::DaxDevice, 0x100,
+            [](Device* d) { return new DaxApp(d); }, {},
+            [](DeviceApp& app) { static_cast<DaxApp&>(app).setFloatDataOutputEnabled(false); },
+            QStringLiteral("nothing to record: no float output is selected") },
+        { "the embedded platform with its float output", "dax", SarvikDeviceInfo::DaxDevice, 0x100,
+            [](Device* d) { return new DaxApp(d); }, {},
+            [](DeviceApp& app) { static_cast<DaxApp&>(app).setFloatDataOutputEnabled(true); }, QString() },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        AppSettings settings;
+        settings.store(row.stored);
+        DeviceOverModule module(simmodule::personality(row.personality), row.deviceType, row.supportedApps);
+        const std::unique_ptr<DeviceApp> app(row.make(module.device()));
+        app->initialize();
+        row.choose(*app);
+        module.calls().clear();
+        QSignalSpy errors(app.get(), &DeviceApp::recordingError);
+        QSignalSpy changed(app.get(), &DeviceApp::recordingEnabledChanged);
+        MessageLog log;
+        app->setProperty("recordingEnabled", true);
+        EXPECT_EQ(1, changed.count());
+        if (row.error.isEmpty()) {
+            EXPECT_TRUE(app->recordingEnabled());
+            EXPECT_EQ(0, errors.count());
+            EXPECT_FALSE(module.calls().recordingCalls().isEmpty());
+            app->recordLog(false);
+            continue;
+        }
+        EXPECT_FALSE(app->recordingEnabled());
+        EXPECT_EQ(1, errors.count());
+        if (!errors.isEmpty()) {
+            EXPECT_EQ(row.error, errors.at(0).at(0).toString());
+        }
+        EXPECT_TRUE(module.calls().recordingCalls().isEmpty());
+        EXPECT_EQ(1,
+            log.count(QStringLiteral("WARNING: %1 starts no recording: %2").arg(app->appName(), row.error)));
+    }
+}

@@ -4,6 +4,8 @@
 // recordings down to the files the library wrote.
 #include "apps/PresenceApp.hpp"
 
+#include "apps/AdultRespirationApp.hpp"
+
 #include "core/ApplicationProperties.hpp"
 #include "support/AppHarness.hpp"
 #include "support/MessageLog.hpp"
@@ -884,6 +886,66 @@ TEST_F(PresenceAppTest, RecordingStartsEachTypeWithItsOptionsAndTheLibraryWrites
     ASSERT_TRUE(first.is_valid);
     EXPECT_FALSE(first.is_user_header);
     EXPECT_EQ(uint32_t(Sarvik::PresenceSingleDataType), first.data_type);
+}
+
+// A recording the application made of a module, with the zone and
+// sensitivity it chose for the module, and its index file once closed.
+template <typename App>
+QString recordedWith(AppOverModule<App>& live, double zoneStart, double zoneEnd, uint sensitivity)
+{
+    App& app = *live.app;
+    app.initialize();
+    app.setDetectionZoneStart(zoneStart);
+    app.setDetectionZoneEnd(zoneEnd);
+    app.setSensitivity(sensitivity);
+    EXPECT_EQ(DeviceApp::InitializationSucceeded, app.execute());
+    app.connectToDevice();
+    QSignalSpy frames(&app, &DeviceApp::frameCounterChanged);
+    app.recordLog(true);
+    EXPECT_TRUE(waitForSignals(frames, 5));
+    app.recordLog(false);
+    QString index;
+    EXPECT_TRUE(
+        waitUntil([&] { return !(index = indexFileBelow(live.settings.defaultLogPath())).isEmpty(); }));
+    return index;
+}
+
+// The application a recording plays in, which shows and draws it with the
+// zone and sensitivity it was recorded with (the module parameter file of
+// the recording holds the module's range, 0.2 to 7.9 m for an Osprey, not
+// the zone), before its execute and after.
+void expectPlayedWithTheRecordedSettings(
+    const QString& index, double zoneStart, double zoneEnd, uint sensitivity)
+{
+    ASSERT_FALSE(index.isEmpty());
+    DeviceOverRecording playback(index);
+    QQmlListProperty<DeviceAppInterface> apps = playback.device()->deviceApps();
+    ASSERT_EQ(1, apps.count(&apps));
+    auto* app = qobject_cast<PresenceApp*>(apps.at(&apps, 0));
+    ASSERT_NE(nullptr, app);
+    EXPECT_EQ(zoneStart, app->detectionZoneStart());
+    EXPECT_EQ(zoneEnd, app->detectionZoneEnd());
+    EXPECT_EQ(sensitivity, app->sensitivity());
+    playback.device()->setDeviceAppActivatedAt(0, true);
+    ASSERT_EQ(DeviceApp::InitializationSucceeded, app->execute());
+    EXPECT_EQ(zoneStart, app->detectionZoneStart());
+    EXPECT_EQ(zoneEnd, app->detectionZoneEnd());
+}
+
+TEST(PresencePlaybackTest, ARecordingPlaysWithTheZoneAndSensitivityItWasRecordedWith)
+{
+    {
+        SCOPED_TRACE("presence");
+        AppOverModule<PresenceApp> osprey(
+            simmodule::personality("osprey"), SarvikDeviceInfo::OspreyDevice, presenceBit);
+        expectPlayedWithTheRecordedSettings(recordedWith(osprey, 1.2, 5.1, 7), 1.2, 5.1, 7);
+    }
+    {
+        SCOPED_TRACE("adult respiration");
+        AppOverModule<AdultRespirationApp> falcon(
+            simmodule::personality("falcon"), SarvikDeviceInfo::FalconDevice, 0x20);
+        expectPlayedWithTheRecordedSettings(recordedWith(falcon, 0.8, 2.0, 3), 0.8, 2.0, 3);
+    }
 }
 
 // A module unplugged while it records: the reconnect finds no module, and

@@ -9,9 +9,12 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -109,6 +112,132 @@ TEST_F(FileDownloaderTest, LeavesTheDataEmptyWhenTheReplyFailsOrIsTooLarge)
         server.setAnswer(row.answer);
         EXPECT_TRUE(download(row.url).isEmpty()) << row.what;
     }
+}
+
+// A server on a thread of its own that answers every request with a body
+// sent in chunks (no length announced) as fast as the connection takes it,
+// up to `total` bytes, and counts what it handed to the connection. It goes
+// on while the thread that downloads is busy elsewhere.
+class ChunkedStreamServer {
+public:
+    static constexpr int chunkSize = 64 * 1024;
+
+    explicit ChunkedStreamServer(qint64 total)
+        : m_total(total)
+    {
+        m_server.moveToThread(&m_thread);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_server, [this] { m_server.listen(QHostAddress::LocalHost, 0); }, Qt::BlockingQueuedConnection);
+    }
+
+    ~ChunkedStreamServer()
+    {
+        QMetaObject::invokeMethod(
+            &m_server,
+            [this, home = QThread::currentThread()] {
+                m_server.close();
+                qDeleteAll(m_server.findChildren<QTcpSocket*>());
+                m_server.moveToThread(home);
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/versions.xml").arg(m_server.serverPort()));
+    }
+    // Body bytes the connection has taken so far.
+    qint64 sent() const { return m_sent; }
+    bool allSent() const { return m_sent >= m_total; }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                if (!socket->readAll().contains("\r\n\r\n") || m_answered)
+                    return;
+                m_answered = true;
+                m_headBytes = socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\n"
+                                            "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+                pump(socket);
+            });
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket](qint64 written) {
+                m_written += written;
+                m_sent = std::max<qint64>(0, m_written - m_headBytes - m_framing);
+                pump(socket);
+            });
+        }
+    }
+
+    // Keeps a little queued ahead of the connection, so that the connection
+    // decides the pace.
+    void pump(QTcpSocket* socket)
+    {
+        while (m_queued < m_total && socket->bytesToWrite() < 4 * chunkSize) {
+            const int size = int(std::min<qint64>(chunkSize, m_total - m_queued));
+            const QByteArray head = QByteArray::number(size, 16) + "\r\n";
+            socket->write(head + QByteArray(size, 'x') + "\r\n");
+            m_framing += head.size() + 2;
+            m_queued += size;
+            if (m_queued == m_total) {
+                socket->write("0\r\n\r\n");
+                m_framing += 5;
+                socket->disconnectFromHost();
+            }
+        }
+    }
+
+    const qint64 m_total;
+    QThread m_thread;
+    QTcpServer m_server;
+    // On the server's thread only.
+    bool m_answered = false;
+    qint64 m_headBytes = 0;
+    qint64 m_framing = 0;
+    qint64 m_queued = 0;
+    qint64 m_written = 0;
+    std::atomic<qint64> m_sent { 0 };
+};
+
+// A document sent in chunks, without its length, is cut off as soon as the
+// body passes the limit: the download stops reading from the connection,
+// also while the downloading thread is busy with other work (the program's
+// window being drawn) and cannot look at the bytes as they come.
+TEST_F(FileDownloaderTest, StopsReadingAChunkedBodyOnceItPassesTheLimit)
+{
+    using namespace std::chrono_literals;
+    constexpr qint64 total = 64 * FileDownloader::maximumSize;
+    ChunkedStreamServer stream(total);
+    MessageLog log;
+    QSignalSpy done(&downloader, &FileDownloader::downloaded);
+    downloader.get(stream.url());
+    // Busy, handling no events, until the server has sent it all or can send
+    // no more (its connection has not taken a byte for a while).
+    qint64 last = -1;
+    for (auto still = std::chrono::steady_clock::now(); !stream.allSent();) {
+        std::this_thread::sleep_for(20ms);
+        if (stream.sent() != last) {
+            last = stream.sent();
+            still = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - still > 500ms) {
+            break;
+        }
+    }
+    ASSERT_TRUE(done.wait(LocalHttpServer::answerWaitMs));
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_TRUE(downloader.downloadedData().isEmpty());
+    EXPECT_EQ(downloader.downloadedData().capacity(), 0) << "what was read is kept";
+    EXPECT_EQ(
+        log.count(QStringLiteral("Download of %1 dropped: larger than").arg(stream.url().toString())), 1)
+        << log.messages().join('\n').toStdString();
+    // What the connection took beyond the limit is what the system buffers
+    // hold between the two ends; the body read whole would be all of it.
+    EXPECT_LT(stream.sent(), total / 2) << stream.sent() << " bytes taken from the connection";
 }
 
 TEST_F(FileDownloaderTest, ASecondRequestAbandonsTheFirstWithoutASignalOfItsOwn)

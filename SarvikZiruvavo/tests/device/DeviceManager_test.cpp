@@ -11,7 +11,9 @@
 #include "core/ApplicationProperties.hpp"
 #include "core/OnlineUpgrade.hpp"
 #include "device/Device.hpp"
+#include "device/PortSearch.hpp"
 #include "firmware/FirmwareManager.hpp"
+#include "support/DescriptorLimit.hpp"
 #include "support/DeviceHarness.hpp"
 #include "support/FakeSleepAnalysis.hpp"
 #include "support/LocalHttpServer.hpp"
@@ -36,6 +38,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -64,6 +68,16 @@ std::unique_ptr<SimModule> silent()
 {
     auto module = simulatedModule(personality("falcon"));
     module->clear_rules();
+    return module;
+}
+
+// A module that answers its first command, the ping, only after a while:
+// its probe holds a thread that long.
+std::unique_ptr<SimModule> slowToAnswer(std::chrono::milliseconds delay)
+{
+    auto module = simulatedModule(personality("osprey"));
+    module->add_rule_first(
+        simmodule::Rule(simmodule::command::ping()).after(delay).reply(simmodule::pong_reply(0xAAEEAEEA)));
     return module;
 }
 
@@ -133,6 +147,13 @@ protected:
 
     QList<Device*> devices() const { return manager->deviceList(); }
 
+    // The modules attached that were asked anything.
+    int modulesAsked() const
+    {
+        return int(std::count_if(modules.begin(), modules.end(),
+            [](const std::unique_ptr<SimModule>& module) { return module->received_count() > 0; }));
+    }
+
     QStringList portsListed() const
     {
         QStringList names;
@@ -148,12 +169,75 @@ protected:
         return *modules.back();
     }
 
+    // The body of AProcessShortOfDescriptorsListsWhatFitsAndAbortsNever, in
+    // its own process: 0 when all went as it should, else 1 and why on the
+    // standard error.
+    int searchShortOfDescriptors();
+
     QTemporaryDir folder;
     CountingPorts ports;
     FakeAppFactory apps;
     std::vector<std::unique_ptr<SimModule>> modules;
     std::unique_ptr<DeviceManager> manager;
 };
+
+// ---- A process short of descriptors, the steps ---------------------------------------
+
+int failed(const char* step)
+{
+    std::fprintf(stderr, "failed: %s\n", step);
+    return 1;
+}
+
+int DeviceManagerTest::searchShortOfDescriptors()
+{
+    const char* const models[] = { "osprey", "falcon", "merlin", "gannet", "corvid", "dax" };
+    constexpr int count = 12;
+    for (int i = 0; i < count; ++i)
+        attach(simulatedModule(personality(models[i % 6])));
+    DescriptorLimit limit;
+    MessageLog log;
+
+    // Room for a probe or two and a few Devices: the list grows as far as
+    // the descriptors allow, and then stays as it is, with a warning.
+    if (!limit.allow(30))
+        return failed("lowering the limit");
+    DeviceManager& m = make();
+    m.onQmlCompleted();
+    const QString listHeldBack = QStringLiteral("WARNING: the device list is not updated now");
+    const QString portHeldBack = QStringLiteral("WARNING: port ");
+    if (!waitUntil([&] { return log.count(listHeldBack) + log.count(portHeldBack) > 0; })
+        || !searchesEnded(5))
+        return failed("the search held back for want of descriptors");
+    const QStringList listedShort = portsListed();
+    if (listedShort.size() < 2 || listedShort.size() > count)
+        return failed("a list of what fits");
+    if (listedShort.first() != QStringLiteral("from recording"))
+        return failed("the playback entry first");
+    if (log.count(listHeldBack) > 1)
+        return failed("one warning while the list is held back");
+
+    // Room for no probe: each port is passed over, said once however many
+    // searches pass it over, and the modules listed stay.
+    if (!limit.allow(10) || !searchesEnded(5))
+        return failed("searches with room for no probe");
+    for (const std::unique_ptr<SimModule>& module : modules)
+        if (log.count(QStringLiteral("WARNING: port %1 not probed now").arg(pathOf(*module))) != 1)
+            return failed("one warning for each port passed over");
+    if (portsListed() != listedShort)
+        return failed("the modules listed stay listed");
+
+    // With room again, every module is listed.
+    if (!limit.restore())
+        return failed("restoring the limit");
+    if (!waitUntil([&] { return devices().size() == count + 1; }))
+        return failed("every module listed once there is room");
+    for (const QString& port : listedShort)
+        if (!portsListed().contains(port))
+            return failed("the modules listed before among them");
+    manager.reset();
+    return 0;
+}
 
 // ---- The device list --------------------------------------------------------------
 
@@ -296,6 +380,58 @@ TEST_F(DeviceManagerTest, GoesWithoutWaitingForTheAttemptsOfASilentPort)
     manager.reset();
     EXPECT_EQ(1u, pingsReceivedBy(quiet)) << "the manager waited for every attempt";
     EXPECT_TRUE(PseudoTerminalPorts::isFree(pathOf(quiet)));
+}
+
+// However many ports there are, a few are probed at a time; the others wait
+// for a probe to end, and the list follows each as before.
+TEST_F(DeviceManagerTest, ProbesAFewPortsAtATime)
+{
+    constexpr int count = 2 * PortSearch::maximumProbes;
+    for (int i = 0; i < count; ++i)
+        attach(slowToAnswer(300ms));
+    DeviceManager& m = make();
+    m.onQmlCompleted();
+    // A probe ends, and the next begins, on the test's thread: between two
+    // looks, the modules asked and not yet listed are those probed.
+    int mostAtOnce = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        mostAtOnce = std::max(mostAtOnce, modulesAsked() - (int(devices().size()) - 1));
+        return devices().size() == count + 1;
+    }));
+    EXPECT_EQ(PortSearch::maximumProbes, mostAtOnce);
+    EXPECT_EQ(QStringLiteral("from recording"), portsListed().value(0));
+}
+
+// A port waiting for its probe when a device is chosen is not probed: its
+// module may be the one about to be opened. The search takes it up again
+// with the next search once the device is given up.
+TEST_F(DeviceManagerTest, PortsWaitingForAProbeWhenADeviceIsChosenWaitForTheNextSearch)
+{
+    for (int i = 0; i < PortSearch::maximumProbes; ++i)
+        attach(slowToAnswer(600ms));
+    const SimModule& waiting = attach(simulatedModule(personality("gannet")));
+    DeviceManager& m = make();
+    m.onQmlCompleted();
+    ASSERT_TRUE(waitUntil([&] { return modulesAsked() == PortSearch::maximumProbes; }));
+    ASSERT_EQ(0u, waiting.received_count()) << "more ports probed at once than the bound";
+
+    m.setDeviceActivatedAt(0, true);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(0u, waiting.received_count());
+
+    m.setDeviceActivatedAt(0, false);
+    ASSERT_TRUE(waitUntil([&] { return devices().size() == PortSearch::maximumProbes + 2; }));
+    EXPECT_EQ(pathOf(waiting), portsListed().last());
+}
+
+// ---- A process short of descriptors ---------------------------------------------------
+
+// Every probe and every listed Device takes descriptors, and a thread with an
+// event loop that finds none aborts the program. Run in a process of its
+// own, since the limit it lowers is the whole process's.
+TEST_F(DeviceManagerTest, AProcessShortOfDescriptorsListsWhatFitsAndAbortsNever)
+{
+    EXPECT_EXIT(std::_Exit(searchShortOfDescriptors()), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- Activation ----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // playing, the player's controls, and the texts that describe a recording.
 #include "device/Device.hpp"
 
+#include "device/PlaybackControl.hpp"
 #include "device/RecordingParameterFile.hpp"
 #include "device/RecordingSummary.hpp"
 #include "support/DeviceHarness.hpp"
@@ -14,6 +15,8 @@
 
 #include "simmodule/Messages.hpp"
 #include "simmodule/Personality.hpp"
+
+#include <linkwell/DataType.hpp>
 
 #include <QDateTime>
 #include <QDir>
@@ -344,6 +347,32 @@ TEST(DevicePlaybackTest, PositionTheRecordingRefusesStillTellsThePlaybackBar)
     EXPECT_EQ(2, state.count());
 }
 
+// Played as the playback bar starts it (looped): once its index file is
+// gone, the next pass cannot open it. The playback bar hears that the player
+// stopped, and the user why.
+TEST(DevicePlaybackTest, ARecordingRemovedWhilePlayingStopsThePlaybackAndSaysWhy)
+{
+    QTemporaryDir folder;
+    const QString metaFile = writeSession(folder.path(), Session());
+    DeviceOverRecording playback(metaFile);
+    Device& device = *playback.device();
+    QSignalSpy frames(&device, &Device::sigNewBasebandFrame);
+    QSignalSpy failed(&device, &Device::playbackFailed);
+    QSignalSpy state(&device, &Device::playbackStateChanged);
+    MessageLog log;
+    ASSERT_TRUE(device.configure(SarvikDeviceConfiguration()).success);
+    ASSERT_TRUE(waitUntil([&] { return frames.count() >= 1; }));
+    state.clear();
+    ASSERT_TRUE(QFile::remove(metaFile));
+
+    ASSERT_TRUE(waitUntil([&] { return failed.count() >= 1; }));
+    const QString reason = QStringLiteral("the recording cannot be opened: ") + metaFile;
+    EXPECT_EQ(QList<QVariant> { reason }, failed.takeFirst());
+    EXPECT_EQ(Device::StoppedState, device.playbackState());
+    EXPECT_EQ(1, state.count());
+    EXPECT_EQ(1, log.count(QStringLiteral("WARNING: playback stopped: ") + reason));
+}
+
 TEST(DevicePlaybackTest, DescribesTheRecording)
 {
     QTemporaryDir folder;
@@ -588,6 +617,48 @@ INSTANTIATE_TEST_SUITE_P(Files, DevicePlaybackParameterTest,
             "[General]\nDetectionZoneStart=0.25\nDetectionZoneEnd=3.5\n", -0.4, 30.0, chip, -0.4f, 30.0f,
             rawKeys }),
     [](const ::testing::TestParamInfo<ParameterRow>& row) { return std::string(row.param.name); });
+
+// The zone a recording was made with is named by the text header the
+// program writes before its application data (the module parameter file
+// holds the module's range, not the user's zone); without a header, or with
+// one whose zone no module can have, the range vector stands in.
+TEST(DevicePlaybackTest, RecordedZoneIsTheOneItsTextHeaderNames)
+{
+    const QByteArray single = payloadOf(simmodule::presence_single_message({ 1, 1, 2.0f, 0, 80 }));
+    const struct {
+        const char* what;
+        // The header of the presence data; empty: none.
+        QByteArray header;
+        // What the recording plays with: the zone, and the sensitivity.
+        float zoneStart;
+        float zoneEnd;
+        std::optional<quint32> sensitivity;
+    } table[] = {
+        { "a header", "# Log header\n# Detection zone: 1.2 to 5.1\n# Sensitivity: 7\n", 1.2f, 5.1f, 7u },
+        { "none", QByteArray(), 0.2f, 9.4f, std::nullopt },
+        { "a zone no module can have", "# Detection zone: 1 to 1e30\n# Sensitivity: 3\n", 0.2f, 9.4f, 3u },
+        { "a reversed zone", "# Detection zone: 5.1 to 1.2\n", 0.2f, 9.4f, std::nullopt },
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir folder;
+        SessionWriter writer(folder.path());
+        writer.writeParameterFile(parameterText);
+        writer.addRecord(basebandAmplitudePhase, basebandRecord(0), 0);
+        if (!row.header.isEmpty())
+            writer.addUserHeader(Sarvik::PresenceSingleDataType, row.header, 10);
+        writer.addRecord(Sarvik::PresenceSingleDataType, single, 10);
+        writer.addRecord(basebandAmplitudePhase, basebandRecord(1), 100);
+        FakeAppFactory factory;
+        DeviceOverRecording playback(writer.finish(), &factory);
+        const SarvikDeviceInfo& info = playback.device()->moduleInfo();
+        const std::optional<TextLogHeader::Zone> zone = PlaybackControl::recordedZone(info);
+        ASSERT_TRUE(zone);
+        EXPECT_FLOAT_EQ(row.zoneStart, float(zone->start));
+        EXPECT_FLOAT_EQ(row.zoneEnd, float(zone->end));
+        EXPECT_EQ(row.sensitivity, PlaybackControl::recordedSensitivity(info));
+    }
+}
 
 // A second recording replaces the first: its player, its texts, its
 // applications.

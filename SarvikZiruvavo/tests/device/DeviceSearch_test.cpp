@@ -505,6 +505,53 @@ TEST(FillDeviceInfoTest, ZoneLimitsThatCannotBeReadAreLoggedAndDefaulted)
     EXPECT_EQ(0.0514, info.zoneStep);
 }
 
+// Limits that no module can have are refused as if the module had reported
+// none, and the user is told which it reported; limits a module can have are
+// taken as they are, without a word.
+TEST(FillDeviceInfoTest, ZoneLimitsNoModuleCanHaveGiveTheDefaultsAndANotice)
+{
+    const struct {
+        const char* what;
+        simmodule::ZoneLimits reported;
+        const char* reportedText;
+    } refused[] = {
+        { "far beyond the radar, with a step of nothing", { 1e30f, 1e38f, 1e-30f },
+            "1e+30 m to 1e+38 m in steps of 1e-30 m" },
+        { "not a number", { std::nanf(""), 5.0f, 0.05f }, "nan m to 5 m in steps of 0.05 m" },
+        { "the wrong way round", { 5.0f, 0.4f, 0.05f }, "5 m to 0.4 m in steps of 0.05 m" },
+        { "no step", { 0.4f, 5.0f, 0.0f }, "0.4 m to 5 m in steps of 0 m" },
+        { "a step longer than the zone", { 0.4f, 0.5f, 0.2f }, "0.4 m to 0.5 m in steps of 0.2 m" },
+        { "beyond the radar's reach", { 0.4f, 40.0f, 0.05f }, "0.4 m to 40 m in steps of 0.05 m" },
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.what);
+        const auto module = simulatedModule(
+            personalityWith("falcon", [&](Personality& p) { p.zone_limits = row.reported; }));
+        MessageLog log;
+        const SarvikDeviceInfo info = identify(*module);
+        EXPECT_TRUE(info.identified);
+        EXPECT_EQ(SarvikDeviceInfo::defaultZoneMin, info.zoneMin);
+        EXPECT_EQ(SarvikDeviceInfo::defaultZoneMax, info.zoneMax);
+        EXPECT_EQ(SarvikDeviceInfo::defaultZoneStep, info.zoneStep);
+        const QString notice
+            = QStringLiteral("The module reports detection-zone limits no module can have (%1): "
+                             "it is offered with the defaults (0.4 m to 9.4 m in steps of "
+                             "0.0514 m).")
+                  .arg(QLatin1String(row.reportedText));
+        EXPECT_EQ(notice, info.notice);
+        EXPECT_EQ(1, log.count(QStringLiteral("WARNING: ") + notice));
+    }
+
+    const auto falcon = simulatedModule(personality("falcon"));
+    MessageLog log;
+    const SarvikDeviceInfo info = identify(*falcon);
+    EXPECT_EQ(double(0.4f), info.zoneMin);
+    EXPECT_EQ(2.5, info.zoneMax);
+    EXPECT_EQ(double(0.05f), info.zoneStep);
+    EXPECT_EQ(QString(), info.notice);
+    EXPECT_TRUE(log.warnings().isEmpty());
+}
+
 // ---- the crash-dump flag -----------------------------------------------------
 
 TEST(CrashDumpTest, OnlyNewerModelsAndSafeModeAreAskedAndAFileMakesTheFlag)

@@ -1,5 +1,6 @@
 #include "EndToEnd.hpp"
 
+#include "support/HangWatchdog.hpp"
 #include "support/Screenshot.hpp"
 
 #include <QCoreApplication>
@@ -11,6 +12,9 @@
 #include <stdexcept>
 
 namespace {
+
+// Many times what a key press takes on a loaded machine.
+constexpr int pressLimitMs = 15000;
 
 // Thrown by a failed step: the driver's steps stop there.
 struct StepFailed : std::runtime_error {
@@ -119,6 +123,25 @@ void EndToEnd::click(QQuickItem* item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void EndToEnd::press(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& what)
+{
+    m_window->requestActivate();
+    waitFor([&] { return m_window->isActive(); }, QStringLiteral("the window to take the keyboard"));
+    HangWatchdog watchdog;
+    watchdog.arm(pressLimitMs, what);
+    QTest::keyClick(m_window, key, modifiers);
+    watchdog.disarm();
+}
+
+void EndToEnd::checkKeyboardInSight(const QString& when)
+{
+    QQuickItem* item = m_window->activeFocusItem();
+    if (!item)
+        fail(QStringLiteral("after %1 the keyboard is with nothing").arg(when));
+    if (!item->isVisible())
+        fail(QStringLiteral("after %1 the keyboard is with the hidden %2").arg(when, item->objectName()));
 }
 
 QQuickItem* EndToEnd::currentPage() const

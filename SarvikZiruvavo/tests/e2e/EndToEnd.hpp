@@ -33,6 +33,12 @@ public:
     // Waits until condition holds; fails the run with what after timeoutMs.
     void waitFor(const std::function<bool()>& condition, const QString& what, int timeoutMs = 10000);
     void click(QQuickItem* item);
+    // A key pressed and released in the window, which first takes the
+    // keyboard; a press that has not returned within 15 s (the event loop
+    // stuck) ends the program with a failure that names what.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& what);
+    // Fails the run when the keyboard is with nothing, or with a hidden item.
+    void checkKeyboardInSight(const QString& when);
     void waitForStack();
     // The page on top of the page stack.
     QQuickItem* currentPage() const;

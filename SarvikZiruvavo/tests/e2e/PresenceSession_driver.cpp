@@ -6,8 +6,11 @@
 // playback entry, and the presence page shows the recorded values again.
 // Between the two, the user applies the settings once more: the detection
 // zone stays where it was, in the settings file, on the settings page and
-// on the presence page. A screenshot of each page is compared with its
-// reference.
+// on the presence page. The recording plays over the zone it was recorded
+// with, and applying its settings page leaves the settings file as it was.
+// A screenshot of each page is compared with its reference. The recording's
+// "Info" on the data it lacks is closed with the keyboard, and Tab and
+// Shift+Tab on the device menu afterwards return.
 #include "EndToEnd.hpp"
 
 #include "core/ApplicationProperties.hpp"
@@ -17,6 +20,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QSettings>
 #include <QTest>
@@ -117,6 +121,12 @@ Zone storedZone()
     QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
     return { settings.value(QStringLiteral("Presence/DetectionZoneStart")).toDouble(),
         settings.value(QStringLiteral("Presence/DetectionZoneEnd")).toDouble() };
+}
+
+QByteArray settingsFileBytes()
+{
+    QFile file(ApplicationProperties::settingsFileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The zone of the presence page (its distance chart's axis).
@@ -252,7 +262,9 @@ void startTestDriver(QQmlApplicationEngine& engine)
             if (dataBytes == 0)
                 e2e->fail(QStringLiteral("the session %1 holds no data").arg(session.path()));
 
-            // -- the recording, played back
+            // -- the recording, played back: with the zone it was recorded
+            // with, and leaving the module's settings as they are
+            const QByteArray settingsBefore = settingsFileBytes();
             e2e->click(e2e->find(QStringLiteral("backArrow")));
             e2e->waitForStack();
             e2e->click(e2e->find(QStringLiteral("backArrow")));
@@ -282,18 +294,26 @@ void startTestDriver(QQmlApplicationEngine& engine)
                 },
                 QStringLiteral("the presence page of the recording"), 30000);
             e2e->waitForStack();
-            // A recording made with the default settings holds no baseband
-            // or pulse-Doppler data: the page says so, and the user reads it.
-            QQuickItem* dialogFrame = e2e->lookUp(QStringLiteral("dialogFrame"));
-            if (dialogFrame && dialogFrame->isVisible()) {
-                const QString title = text(e2e->find(QStringLiteral("dialogTitle")));
-                if (title != QStringLiteral("Info"))
-                    e2e->fail(QStringLiteral("the playback shows the dialog \"%1\": %2")
-                                  .arg(title, text(e2e->find(QStringLiteral("dialogMessage")))));
-                e2e->click(e2e->find(QStringLiteral("dialogOkButton")));
-                e2e->waitFor(
-                    [&] { return !dialogFrame->isVisible(); }, QStringLiteral("the dialog to close"));
-            }
+            // A recording made with the default settings holds no presence
+            // moving list: the page says so, and the user closes the "Info"
+            // with the keyboard, Tab, then Space.
+            QQuickItem* dialogFrame = e2e->find(QStringLiteral("dialogFrame"));
+            const QString title = text(e2e->find(QStringLiteral("dialogTitle")));
+            if (title != QStringLiteral("Info"))
+                e2e->fail(QStringLiteral("the playback shows the dialog \"%1\": %2")
+                              .arg(title, text(e2e->find(QStringLiteral("dialogMessage")))));
+            e2e->press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("Tab in the playback's Info"));
+            e2e->press(Qt::Key_Space, Qt::NoModifier, QStringLiteral("Space in the playback's Info"));
+            e2e->waitFor([&] { return !dialogFrame->isVisible(); }, QStringLiteral("the Info to close"));
+            e2e->checkKeyboardInSight(QStringLiteral("the playback's Info"));
+            if (settingsFileBytes() != settingsBefore)
+                e2e->fail(
+                    QStringLiteral("the playback's Apply changed the settings file:\n%1\nwas:\n%2")
+                        .arg(QString::fromUtf8(settingsFileBytes()), QString::fromUtf8(settingsBefore)));
+            const Zone played = pageZone(e2e->currentPage());
+            if (!sameZone(applied, played))
+                e2e->fail(QStringLiteral("the recording plays over %1, it was recorded over %2")
+                              .arg(zoneText(played), zoneText(applied)));
             waitForLiveValues(*e2e);
             e2e->compareScreenshot(QStringLiteral("e2e_presence_playback"), liveTolerance);
             if (qEnvironmentVariableIsSet("SARVIK_E2E_HOLD_SECONDS")) {
@@ -303,8 +323,21 @@ void startTestDriver(QQmlApplicationEngine& engine)
                 device->setProperty("playbackRate", 20.0);
                 holdForMeasurement("playback-x20");
             }
-            e2e->click(e2e->find(QStringLiteral("backArrow")));
-            e2e->waitForStack();
+
+            // -- back to the device menu, where Tab froze the window after
+            // the Info: nothing there takes the keyboard, which the Info's
+            // hidden button kept
+            for (int page = 0; page < 2; ++page) {
+                e2e->click(e2e->find(QStringLiteral("backArrow")));
+                e2e->waitForStack();
+            }
+            if (e2e->currentPage()->property("isDeviceMenu").toBool() != true)
+                e2e->fail(QStringLiteral("two pages back is not the device menu"));
+            e2e->checkKeyboardInSight(QStringLiteral("the way back to the device menu"));
+            e2e->press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("Tab on the device menu"));
+            e2e->checkKeyboardInSight(QStringLiteral("Tab on the device menu"));
+            e2e->press(Qt::Key_Tab, Qt::ShiftModifier, QStringLiteral("Shift+Tab on the device menu"));
+            e2e->checkKeyboardInSight(QStringLiteral("Shift+Tab on the device menu"));
         });
     });
 }

@@ -1,7 +1,7 @@
 // A user who opens a recording, in the program itself: the playback entry's
 // file dialog opens in the log folder as a window big enough for the names in
 // it, and in a session's folder lists the index file alone, the one file that
-// opens the session. Nothing is logged meanwhile (the dialog keeps its size
+// opens the session, its name and size whole. Nothing is logged meanwhile (the dialog keeps its size
 // under the program's organisation, which the program names), and the
 // program's settings file stays where it always was, the organisation named
 // or not. Cancelling the dialog leaves no device active.
@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QQmlApplicationEngine>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -71,6 +72,20 @@ QObject* listingOf(QObject* dialog)
         items.append(item->childItems());
     }
     return nullptr;
+}
+
+// The texts of the dialog's view that are cut short (a name, a size, a
+// column's title).
+QStringList cutShort(QQuickItem* item)
+{
+    QStringList cut;
+    if (!item || !item->isVisible())
+        return cut;
+    if (item->property("truncated").toBool() && !item->property("text").toString().isEmpty())
+        cut << item->property("text").toString();
+    for (QQuickItem* child : item->childItems())
+        cut << cutShort(child);
+    return cut;
 }
 
 QStringList filesListed(QObject* listing)
@@ -140,6 +155,16 @@ void openAndCancel()
         QStringLiteral("the session's files in the dialog"));
     if (files != QStringList { QStringLiteral("sarvik_recording_meta.dat") })
         e2e->fail(QStringLiteral("the dialog lists %1").arg(files.join(QStringLiteral(", "))));
+    // The columns fit what they show: the index file's name and size, and
+    // the titles over them, whole.
+    QStringList cut;
+    if (!QTest::qWaitFor(
+            [&] {
+                cut = cutShort(dialog->property("contentItem").value<QQuickItem*>());
+                return cut.isEmpty();
+            },
+            10000))
+        e2e->fail(QStringLiteral("the dialog cuts short %1").arg(cut.join(QStringLiteral(", "))));
 
     QMetaObject::invokeMethod(dialog, "reject");
     e2e->waitFor([&] { return !manager->property("activeDevice").value<QObject*>(); },
@@ -159,14 +184,17 @@ void prepareTestDriver()
     // goes: the dialog opens as it does the first time.
     QDir(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Kestrom")).removeRecursively();
     // A session as the recorder leaves it in the log folder: its index file
-    // among its data and parameter files.
-    sessionFolder = QDir::homePath() + QStringLiteral("/sarvik/2024_01_01_12_00_00_session");
+    // (of a long session, 115 kB) among its data and parameter files.
+    sessionFolder = QDir::homePath()
+        + QStringLiteral("/sarvik/sarvik_recording_20240101_120000_1a0b2257-c959-4711-a61b-4c4fc307cfe1");
     QDir(sessionFolder).removeRecursively();
     QDir().mkpath(sessionFolder);
     for (const char* name : { "sarvik_recording_meta.dat", "sarvik_presence_single_0.dat",
              "sarvik_baseband_ap_0.dat", "sarvik_parameter_file.par" }) {
         QFile file(QDir(sessionFolder).filePath(QLatin1String(name)));
         file.open(QIODevice::WriteOnly);
+        if (file.fileName().endsWith(QLatin1String("meta.dat")))
+            file.resize(115000);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-QString QmlTestFiles::makeFolder(const QStringList& relativeFiles)
+QString QmlTestFiles::makeFolder(const QStringList& relativeFiles, int bytesEach)
 {
     if (!m_root.isValid())
         return QString();
@@ -14,7 +14,8 @@ QString QmlTestFiles::makeFolder(const QStringList& relativeFiles)
     for (const QString& relative : relativeFiles) {
         const QString path = QDir(folder).filePath(relative);
         QFile file(path);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly))
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly)
+            || !file.resize(bytesEach))
             return QString();
     }
     return folder;

@@ -1,11 +1,14 @@
 // The Quick Test runner of the program's QML documents: they see the fonts,
 // the QML types and the resources of the program, and a mock device manager
-// as "deviceManager", made anew for every test file.
+// as "deviceManager", made anew for every test file, and the helpers below
+// ("screenshots", "testFiles", "watchdog": a time limit for a step that may
+// hang the event loop).
 #include "MockDeviceBase.hpp"
 #include "MockSensorApp.hpp"
 #include "QmlScreenshots.hpp"
 #include "QmlTestFiles.hpp"
 #include "QmlTypes.hpp"
+#include "support/HangWatchdog.hpp"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -58,6 +61,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("deviceManager"), deviceManager);
         engine->rootContext()->setContextProperty(QStringLiteral("screenshots"), new QmlScreenshots(engine));
         engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), new QmlTestFiles(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("watchdog"), new HangWatchdog(engine));
     }
 
 private:

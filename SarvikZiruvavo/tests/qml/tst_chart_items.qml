@@ -284,6 +284,7 @@ ShellTestCase {
         compare(chart.points.length, 21, "nothing is merged");
         chart.requestPaint();
         waitForPaint(chart);
+        tryVerify(function () { return chart.pictureCount > 0; }, 5000, "no picture is shown");
         waitForPictures(chart);
         var image = grabImage(chart.plotArea);
         // Awake bands in "#42a35c", deep sleep in "#317743", both drawn

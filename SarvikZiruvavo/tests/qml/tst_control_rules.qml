@@ -55,6 +55,24 @@ TestCase {
         compare(Controls.speedValue(0.30000000000000004), 0.3);
     }
 
+    function test_playbackStartsAnew_data() {
+        var stopped = Controls.StoppedState;
+        var playing = Controls.PlayingState;
+        var paused = Controls.PausedState;
+        return [
+            { tag: "from a stop", from: stopped, to: playing, configured: false, anew: true },
+            { tag: "resumed after a pause", from: paused, to: playing, configured: false, anew: false },
+            { tag: "configured while paused", from: paused, to: playing, configured: true, anew: true },
+            { tag: "configured while playing", from: playing, to: playing, configured: true, anew: true },
+            { tag: "told to play while playing", from: playing, to: playing, configured: false, anew: false },
+            { tag: "paused", from: playing, to: paused, configured: false, anew: false },
+            { tag: "stopped", from: playing, to: stopped, configured: true, anew: false }
+        ];
+    }
+    function test_playbackStartsAnew(data) {
+        compare(Controls.playbackStartsAnew(data.from, data.to, data.configured), data.anew);
+    }
+
     function test_detailWindowPlace_data() {
         var desktop = { "x": 0, "y": 0, "width": 1920, "height": 1040 };
         return [
@@ -251,5 +269,13 @@ TestCase {
         compare(heart.basebandAmplitudePhaseOutputEnabled, undefined);
         compare(Settings.outputDefaults("Sleep", none).extendedBreathingTelegramEnabled, true);
         compare(Settings.outputDefaults("Sleep", none).logBreathingPattern, false);
+        // What an application starts with, for its own outputs only.
+        var adult = Settings.outputDefaults("Adult Respiration", none);
+        compare(adult.logVitalSignsEnabled, true);
+        compare(adult.logRespirationNormalizedMovingListEnabled, false);
+        compare(adult.logPresenceSingleEnabled, undefined);
+        compare(Settings.outputDefaults("DAX", all).floatDataOutputEnabled, false);
+        compare(Settings.outputDefaults("Presence", all).logBreathingPattern, undefined);
+        compare(Settings.outputDefaults("Presence", all).floatDataOutputEnabled, undefined);
     }
 }

@@ -48,6 +48,32 @@ ShellTestCase {
         verify(devices[2].isDeviceActive);
     }
 
+    // A module used with defaults in place of values it reported says so
+    // once its applications show; one without opens no dialog.
+    function test_choosingAModuleWithANoticeShowsIt_data() {
+        return [
+            { tag: "with a notice", notice: "The module reports detection-zone limits no module can have (1e+30 m "
+                                            + "to 1e+38 m in steps of 1e-30 m): it is offered with the defaults "
+                                            + "(0.4 m to 9.4 m in steps of 0.0514 m)." },
+            { tag: "without", notice: "" }
+        ];
+    }
+    function test_choosingAModuleWithANoticeShowsIt(data) {
+        var devices = listDevices([{ "deviceName": "Sarvik Falcon", "mockModuleNotice": data.notice }]);
+        createMainWindow();
+        mouseClick(part("deviceRow1"));
+        waitForStack();
+        compare(pageStack().depth, 2);
+        compare(deviceManager.activeDevice, devices[1]);
+        if (data.notice === "") {
+            verify(!part("dialogFrame").visible);
+            return;
+        }
+        openedDialog();
+        compare(part("dialogTitle").text, "Info");
+        compare(part("dialogMessage").text, data.notice);
+    }
+
     function test_clickWhileADeviceIsActiveDoesNothing() {
         listDevices([{ "deviceName": "Sarvik Osprey" }, { "deviceName": "Sarvik Falcon" }]);
         createMainWindow();
@@ -138,6 +164,90 @@ ShellTestCase {
         var fileDialog = openRecordingDialog(testFiles.makeFolder([])).dialog;
         verify(fileDialog.width >= 800, "width " + fileDialog.width);
         verify(fileDialog.height >= 560, "height " + fileDialog.height);
+        fileDialog.close();
+    }
+
+    // The view of the dialog's listing (its columns' owner), found as the
+    // listing is.
+    function listViewOf(fileDialog) {
+        var items = [fileDialog.contentItem];
+        while (items.length > 0) {
+            var item = items.shift();
+            if (!item)
+                continue;
+            if (typeof item.resizeColumnsToContents === "function")
+                return item;
+            for (var i = 0; i < item.children.length; ++i)
+                items.push(item.children[i]);
+        }
+        return null;
+    }
+    // The texts of the view's cells that are cut short.
+    // The visible texts of the view's cells, and those of them cut short.
+    function textsOf(view, cutShortOnly) {
+        var found = [];
+        var items = [view];
+        while (items.length > 0) {
+            var item = items.shift();
+            if (item.visible && typeof item.text === "string" && item.text !== ""
+                && (!cutShortOnly || item.truncated === true))
+                found.push(item.text);
+            for (var i = 0; i < item.children.length; ++i)
+                items.push(item.children[i]);
+        }
+        return found;
+    }
+    function cutShort(view) {
+        return textsOf(view, true);
+    }
+    // Waits until the dialog shows the folder's rows, the names given among
+    // them (the folder's name changes before its rows do, and a folder that
+    // lists as many rows as the one before changes no count), and then
+    // until none of its cells is cut short.
+    function waitForColumnsThatFit(fileDialog, folder, names) {
+        var view = null;
+        var listing = null;
+        tryVerify(function () {
+            view = listViewOf(fileDialog);
+            listing = listingOf(fileDialog);
+            if (!view || !listing || String(listing.folder) !== "file://" + folder || listing.count !== names.length)
+                return false;
+            var shown = textsOf(view, false);
+            return names.every(function (name) { return shown.indexOf(name) >= 0; });
+        }, 5000, "the dialog does not list " + folder);
+        // However long the dialog takes to lay its rows out, they come out
+        // whole; a cell once cut short stays so.
+        tryVerify(function () { return cutShort(view).length === 0; }, 5000,
+                  "cut short in " + folder + ": " + cutShort(view).join(", "));
+    }
+
+    // Sessions as the recorder names them, each with an index file of
+    // 115 kB: the names and sizes show whole, in the log folder and in a
+    // session's folder. The columns took the widths of the first rows the
+    // dialog laid out, or of their titles where it had laid none out yet:
+    // "sarvik_recor..." and "115...". A log folder of one session lists as
+    // many rows as the session's folder, whose index file's size ("888888")
+    // needs more room than the session folder's: its columns kept the log
+    // folder's widths.
+    function test_recordingDialogColumnsFitWhatTheyShow_data() {
+        return [{ "tag": "three sessions", "count": 3, "bytes": 115000 },
+                { "tag": "one session", "count": 1, "bytes": 888888 }];
+    }
+    function test_recordingDialogColumnsFitWhatTheyShow(data) {
+        var sessions = ["sarvik_recording_20240101_120000_1a0b2257-c959-4711-a61b-4c4fc307cfe1",
+                        "sarvik_recording_20240102_080000_5e1d03aa-7c14-4b8e-9f02-d1c3a9e4b771",
+                        "sarvik_recording_20240103_221500_c0ffee00-1234-4abc-8def-0123456789ab"].slice(0, data.count);
+        var logFolder = testFiles.makeFolder(sessions.map(function (session) {
+            return session + "/sarvik_recording_meta.dat";
+        }), data.bytes);
+        verify(logFolder !== "", "no test folder");
+        var fileDialog = openRecordingDialog(logFolder).dialog;
+        waitForColumnsThatFit(fileDialog, logFolder, sessions);
+        var session = sessions[sessions.length - 1];
+        fileDialog.folder = "file://" + logFolder + "/" + session;
+        waitForColumnsThatFit(fileDialog, logFolder + "/" + session, ["sarvik_recording_meta.dat"]);
+        fileDialog.folder = "file://" + logFolder;
+        waitForColumnsThatFit(fileDialog, logFolder, sessions);
         fileDialog.close();
     }
 

@@ -130,14 +130,15 @@ ShellTestCase {
         clickItem(button);
         compare(opened.device.mockCallNames().filter(function (n) { return n === data.call; }).length, 1);
         compare(enabledWhileRunning, false, "disabled while the command runs");
-        verify(button.enabled, "enabled again");
         var dialog = openedDialog();
         compare(dialog.title, data.ok ? "Info" : "Error");
         compare(dialog.message, data.ok ? "Command successfully executed!" : "Command failed!");
-        // The message stands over the drawer and takes the click.
+        // The message stands over the drawer and takes the click (and the
+        // keyboard: nothing under it is enabled meanwhile).
         clickItem(part("dialogOkButton"));
         tryVerify(function () { return !dialog.visible; });
         verify(panel.drawerOpen, "the drawer stays open");
+        verify(button.enabled, "enabled again");
         clickItem(part("closeDrawerButton", opened.page));
         verify(!panel.drawerOpen);
         tryVerify(function () { return !part("noiseMapDrawer", opened.page).visible; });

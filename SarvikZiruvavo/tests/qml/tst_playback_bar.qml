@@ -1,5 +1,6 @@
-// The playback bar over an application page of a recording: what it shows
-// and what reaches the player.
+// The playback bar over an application page of a recording: what it shows,
+// what reaches the player, and what a pause, a resume and a start do to the
+// charts of the pages a recording plays in.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
@@ -158,6 +159,141 @@ ShellTestCase {
         tryCompare(opened.device, "playbackState", 0, 5000, "stopped");
         compare(bars.slowChart.points.length, 2, "the last picture stays");
         window.visible = false;
+    }
+
+    // A recording whose files went while it played: the player stops by
+    // itself, the bar offers to play again, and the user is told why.
+    function test_aRecordingThatCanNoLongerBeReadStopsAndSaysWhy() {
+        var opened = openRecording();
+        expand(opened.bar);
+        opened.device.playbackState = 0;
+        opened.device.playbackFailed("the recording cannot be opened: /r/sarvik_recording_meta.dat");
+        openedDialog();
+        compare(part("dialogTitle").text, "Error");
+        compare(part("dialogMessage").text,
+                "Playback stopped: the recording cannot be opened: /r/sarvik_recording_meta.dat");
+        compare(part("playButton", opened.bar).character, "\uf04b", "play");
+        clickItem(part("dialogOkButton"));
+        tryVerify(function () { return !part("dialog").visible; });
+        verify(part("playbackBar").visible, "the page stays");
+    }
+
+    // Every chart of a page (and of its movement window) that holds
+    // something: its entries, or a heat map's frames.
+    function chartsBelow(item, found) {
+        var charts = found || [];
+        if (item.points !== undefined && typeof item.addPoint === "function" && item.points.length > 0)
+            charts.push({ "name": item.objectName, "chart": item, "count": item.points.length,
+                          "x": item.points[item.points.length - 1].x });
+        if (item.canvas && typeof item.canvas.frameCount === "function" && item.canvas.frameCount() > 0)
+            charts.push({ "name": item.objectName, "map": item.canvas, "count": item.canvas.frameCount() });
+        for (var i = 0; i < item.children.length; ++i)
+            chartsBelow(item.children[i], charts);
+        return charts;
+    }
+    function feedPresence(app) {
+        app.state = 1; // presence
+        for (var i = 0; i < 5; ++i) {
+            app.mockTimestamp = Date.now() - 5000 + 1000 * i;
+            app.objectDistance = 1 + 0.1 * i;
+            app.mockMovement(10 * i, 20 * i, [10, 20, 30], [30, 40, 50]);
+        }
+    }
+    function feedAdult(app) {
+        app.state = 0; // breathing
+        app.detectionCount = 2;
+        app.breathingDistance = 1.1;
+        for (var i = 0; i < 5; ++i) {
+            app.mockTimestamp = Date.now() - 5000 + 1000 * i;
+            app.rpm = 12 + i;
+            app.objectMovement = 0.5 * i;
+            app.objectDistance = 1 + 0.1 * i;
+            app.rcs = -20 + i;
+            app.mockMovement(10 * i, 20 * i, [10, 20, 30], [30, 40, 50]);
+            app.normalizedMovementSlowFastListChanged([-20, 0, 5], [5, 30, 2]);
+        }
+        app.hypnogramChanged([1, 4]);
+    }
+    function feedRawRadar(app) {
+        currentPage().rangeBins.phaseChart.selectedIndex = 1;
+        currentPage().rangeBins.amplitudeChart.selectedIndex = 2;
+        for (var i = 0; i < 5; ++i)
+            app.rawBasebandReceived(i, 0.05, 0.4, [1, 2, 3 + i, 4], [0.1, 0.2, 3.0, -3.0]);
+    }
+
+    // A pause keeps what every chart of a recording's page shows, and a
+    // resume goes on from it: the time charts' clock stood while the
+    // recording did not play, so their entries lie where they were drawn.
+    function test_pauseAndResumeKeepEveryChart_data() {
+        var movement = ["fastBars", "fastHeatMap", "slowBars", "slowHeatMap"];
+        return [
+            { tag: "presence", mask: 0x10, page: "PresenceApp.qml", feed: feedPresence,
+              charts: ["distanceChart", "movementHistoryChart"].concat(movement) },
+            // With the movement window, normalised lists included.
+            { tag: "adult respiration", mask: 0x20, page: "AdultRespirationApp.qml", feed: feedAdult,
+              charts: ["distanceChart", "movementHistoryChart", "patternChart", "rcsChart", "rpmChart",
+                       "sleepChart"].concat(movement, movement) },
+            { tag: "raw radar", mask: 0x100, page: "DAXApp.qml", feed: feedRawRadar,
+              charts: ["amplitudeChart", "historyHeatMap", "phaseChart", "singleBinChart"] }
+        ];
+    }
+    function test_pauseAndResumeKeepEveryChart(data) {
+        deviceManager.hasSleepAnalysisPlugin = true;
+        var opened = openRecording({ "mockSupportedApps": data.mask, "supportsVitalSignsData": true,
+                                     "supportsNormalizedMovementList": true }, "qrc:///qml/" + data.page);
+        var page = currentPage();
+        if (page.movementWindow)
+            page.options.toggleWindow("movement");
+        data.feed(opened.device.activeDeviceApp);
+        var windowContent = page.movementWindow ? page.movementWindow.contentItem : null;
+        var charts = [];
+        // Lists and frames show on the display ticks.
+        var expected = data.charts.slice().sort().join(" ");
+        var drawn = "";
+        for (var waited = 0; waited <= 5000 && drawn !== expected; waited += 50) {
+            wait(50);
+            charts = chartsBelow(page, windowContent ? chartsBelow(windowContent) : []);
+            drawn = charts.map(function (c) { return c.name; }).sort().join(" ");
+        }
+        compare(drawn, expected, "the charts that hold something");
+
+        var pausedAt = Date.now();
+        opened.device.playbackState = 2;
+        var pausedBy = Date.now();
+        wait(300);
+        var resumedAt = Date.now();
+        opened.device.playbackState = 1;
+        var resumedBy = Date.now();
+        charts.forEach(function (entry) {
+            if (entry.map) {
+                compare(entry.map.frameCount(), entry.count, entry.name + ": frames kept");
+                return;
+            }
+            var points = entry.chart.points;
+            compare(points.length, entry.count, entry.name + ": entries kept");
+            if (!(entry.chart.history > 0))
+                return;
+            // Moved by the time the clock stood, as the chart measured it.
+            var moved = points[points.length - 1].x - entry.x;
+            verify(moved >= resumedAt - pausedBy && moved <= resumedBy - pausedAt,
+                   entry.name + " moved by " + moved + " ms");
+        });
+        if (page.movementWindow)
+            page.movementWindow.visible = false;
+    }
+
+    // A recording whose application is configured again while paused plays
+    // from its start: its charts start anew.
+    function test_configuredWhilePausedStartsAnew() {
+        var opened = openRecording({ "playbackState": 2 }, "qrc:///qml/PresenceApp.qml");
+        feedPresence(opened.device.activeDeviceApp);
+        var chart = part("distanceChart", currentPage());
+        var drawn = chart.points.length;
+        verify(drawn > 0, "nothing drawn");
+        opened.device.activeDeviceApp.initializing();
+        compare(chart.points.length, drawn, "a recording is not reset by its application's configure alone");
+        opened.device.playbackState = 1;
+        compare(chart.points.length, 0);
     }
 
     function test_endOfALoopingRecordingGoesOn() {

@@ -238,10 +238,117 @@ ShellTestCase {
             "detectionZoneStart": 0.4, "detectionZoneEnd": 5, "sensitivity": 5, "ledControl": 2,
             "frequencyBand": Settings.LowFrequencyBand, "logDescription": "", "logPath": "/tmp/sarvik",
             "logSplitSize": 15, "logSplitUnit": 0, "movementSlowFastHistory": 120000, "ioPinControlEnabled": false,
-            "useStoredNoiseMap": false, "useDefaultNoiseMap": false, "hypnogramBufferLength": 960,
+            "useStoredNoiseMap": true, "useDefaultNoiseMap": true, "hypnogramBufferLength": 960,
             "rpmHistory": 120000, "objectDistanceHistory": 120000, "objectMovementHistory": 5000,
             "downConversion": 1
         });
+    }
+
+    // "Defaults" gives every page what its application starts with when no
+    // settings are stored (the noise maps were switched off, where a first
+    // start has them on, and a module on the high band was moved to the low
+    // one). The pages open over settings that differ in every
+    // value a page shows; after Defaults and Apply the application holds the
+    // first start's values of what its page shows (the frame, the module
+    // section and the log folder alike on every page: the zone from the
+    // minimum over the longest length, sensitivity 5, LED 2, 15 minutes,
+    // no description, the default folder).
+    function test_defaultsAreWhatAFirstStartHolds_data() {
+        var frame = { "logSplitUnit": 0, "logSplitSize": 15, "logDescription": "", "logPath": "/tmp/sarvik",
+                      "detectionZoneStart": 0.4, "detectionZoneEnd": 5 };
+        var knobs = { "sensitivity": 5, "ledControl": 2 };
+        var baseband = { "basebandAmplitudePhaseOutputEnabled": true, "basebandOutputEnabled": false };
+        var presenceFamily = { "frequencyBand": Settings.LowFrequencyBand, "ioPinControlEnabled": false,
+                               "useStoredNoiseMap": true, "useDefaultNoiseMap": true,
+                               "movementSlowFastHistory": 120000, "logPulseDopplerByteEnabled": true,
+                               "logPulseDopplerFloatEnabled": false };
+        var adultFamily = { "logRespirationMovingListEnabled": true, "logRespirationDetectionListEnabled": true,
+                            "logBreathingPattern": true, "logVitalSignsEnabled": true,
+                            "logRespirationNormalizedMovingListEnabled": false };
+        var respiration = { "rpmHistory": 120000, "objectMovementHistory": 5000, "objectDistanceHistory": 120000,
+                            "logBreathingPattern": false };
+        var noiseMaps = { "supportsStoredNoiseMap": true, "supportsDefaultNoiseMap": true };
+        var vitalSigns = { "supportsStoredNoiseMap": true, "supportsDefaultNoiseMap": true,
+                           "supportsVitalSignsData": true, "supportsNormalizedMovementList": true };
+        function merged(parts) {
+            var all = {};
+            parts.forEach(function (part) {
+                for (var name in part)
+                    all[name] = part[name];
+            });
+            return all;
+        }
+        return [
+            { tag: "Presence", mask: 0x10, appName: "Presence", device: noiseMaps,
+              firstStart: merged([frame, knobs, baseband, presenceFamily,
+                                  { "logPresenceSingleEnabled": true, "logPresenceMovingListEnabled": false }]) },
+            { tag: "Presence on a module without noise maps", mask: 0x10, appName: "Presence", device: {},
+              firstStart: merged([frame, knobs, baseband, presenceFamily,
+                                  { "useStoredNoiseMap": false, "useDefaultNoiseMap": false }]) },
+            { tag: "Adult Respiration", mask: 0x20, appName: "Adult Respiration", device: vitalSigns,
+              firstStart: merged([frame, knobs, baseband, presenceFamily, adultFamily]) },
+            { tag: "Baby Respiration", mask: 0x40, appName: "Baby Respiration", device: vitalSigns,
+              firstStart: merged([frame, knobs, baseband, presenceFamily, adultFamily]) },
+            { tag: "Heartrate", mask: 0x20, appName: "Heartrate", device: vitalSigns,
+              firstStart: merged([frame, knobs, baseband, presenceFamily, adultFamily]) },
+            { tag: "Respiration", mask: 0x2, appName: "Respiration", device: {},
+              firstStart: merged([frame, knobs, baseband, respiration]) },
+            { tag: "Sleep", mask: 0x8, appName: "Sleep", device: {},
+              firstStart: merged([frame, knobs, baseband, respiration,
+                                  { "movementSlowFastHistory": 120000, "extendedBreathingTelegramEnabled": true }]) },
+            { tag: "Baseband", mask: 0x80, appName: "Baseband", device: {}, firstStart: merged([frame, baseband]) },
+            { tag: "DAX", mask: 0x100, appName: "DAX", device: {},
+              firstStart: merged([frame, { "frequencyBand": Settings.LowFrequencyBand, "downConversion": 1,
+                                           "floatDataOutputEnabled": false }]) },
+            // A module on the high band starts there; a chip that sends
+            // radio-frequency samples starts with those.
+            { tag: "Presence on the high band", mask: 0x10, appName: "Presence", device: noiseMaps,
+              module: { "moduleFrequencyBand": Settings.HighFrequencyBand },
+              firstStart: merged([frame, knobs, baseband, presenceFamily,
+                                  { "frequencyBand": Settings.HighFrequencyBand }]) },
+            { tag: "DAX on the high band, radio frequency", mask: 0x100, appName: "DAX", device: {},
+              module: { "moduleFrequencyBand": Settings.HighFrequencyBand, "moduleDownConversion": 0 },
+              firstStart: merged([frame, { "frequencyBand": Settings.HighFrequencyBand, "downConversion": 0,
+                                           "floatDataOutputEnabled": false }]) }
+        ];
+    }
+    function test_defaultsAreWhatAFirstStartHolds(data) {
+        // What an earlier run left: a value unlike the first start's
+        // everywhere.
+        var stored = { "detectionZoneStart": 1.2, "detectionZoneEnd": 3.5, "sensitivity": 7, "ledControl": 0,
+                       "frequencyBand": Settings.HighFrequencyBand, "movementSlowFastHistory": 240000,
+                       "rpmHistory": 60000, "objectMovementHistory": 12000, "objectDistanceHistory": 300000,
+                       "logSplitUnit": 2, "logSplitSize": 50, "logDescription": "night one",
+                       "logPath": "/data/recordings", "downConversion": 0 };
+        for (var name in data.firstStart) {
+            if (typeof data.firstStart[name] === "boolean")
+                stored[name] = !data.firstStart[name];
+        }
+        if (data.firstStart.frequencyBand === Settings.HighFrequencyBand)
+            stored.frequencyBand = Settings.LowFrequencyBand;
+        if (data.firstStart.downConversion === 0)
+            stored.downConversion = 1;
+        var device = data.device;
+        device.mockSupportedApps = data.mask;
+        var opened = openSettings({ "device": device, "stored": stored, "appProps": data.module || {} });
+        var app = opened.app;
+        var page = opened.page;
+        if (data.appName !== app.appName) {
+            app.appName = data.appName;
+            pageStack().push("qrc:///qml/" + data.appName.replace(/\s/g, "") + "AppSettings.qml",
+                             { "pageFolder": stubFolder });
+            waitForStack();
+            page = currentPage();
+        }
+        for (name in data.firstStart)
+            verify(app[name] !== data.firstStart[name], "the earlier run's " + name + " is no first start's");
+        // A page that opens again after Apply (the presence page under the
+        // heart-rate one) loads what Apply saved.
+        app.mockStored = {};
+        clickItem(widget("defaultsButton", page));
+        apply(page);
+        for (name in data.firstStart)
+            compare(app[name], data.firstStart[name], name);
     }
 
     function test_defaultsOfTheRespirationHistories() {
@@ -257,7 +364,8 @@ ShellTestCase {
                  saved.movementSlowFastHistory], [120000, 5000, 120000, 120000]);
     }
 
-    // The outputs' defaults are set at once, for the outputs the page shows.
+    // The outputs' defaults are set at once: the application's own outputs,
+    // and of each exclusive pair the one the page shows.
     function test_defaultsOfTheOutputs_data() {
         return [
             { tag: "Presence", mask: 0x10, appName: "Presence", device: {},
@@ -269,8 +377,10 @@ ShellTestCase {
             { tag: "Adult Respiration", mask: 0x20, appName: "Adult Respiration", device: {},
               before: { "logRespirationMovingListEnabled": false, "logRespirationDetectionListEnabled": false,
                         "logBreathingPattern": false, "logVitalSignsEnabled": false },
+              // Vital signs are recorded from the first start, also where
+              // the module does not report them (their box does not show).
               after: { "logRespirationMovingListEnabled": true, "logRespirationDetectionListEnabled": true,
-                       "logBreathingPattern": true, "logVitalSignsEnabled": false } },
+                       "logBreathingPattern": true, "logVitalSignsEnabled": true } },
             { tag: "Heartrate", mask: 0x20, appName: "Heartrate", device: { "supportsVitalSignsData": true },
               before: { "logVitalSignsEnabled": false, "logBreathingPattern": false },
               after: { "logVitalSignsEnabled": true, "logBreathingPattern": true } },
@@ -278,11 +388,12 @@ ShellTestCase {
               before: { "extendedBreathingTelegramEnabled": false, "logBreathingPattern": true },
               after: { "extendedBreathingTelegramEnabled": true, "logBreathingPattern": false,
                        "basebandAmplitudePhaseOutputEnabled": true } },
-            // The raw-chip application shows no baseband outputs: they stay.
+            // The raw-chip application shows no baseband outputs: they stay;
+            // its float output starts off.
             { tag: "DAX", mask: 0x100, appName: "DAX", device: {},
               before: { "basebandOutputEnabled": true, "floatDataOutputEnabled": true },
               after: { "basebandOutputEnabled": true, "basebandAmplitudePhaseOutputEnabled": false,
-                       "floatDataOutputEnabled": true } }
+                       "floatDataOutputEnabled": false } }
         ];
     }
     function test_defaultsOfTheOutputs(data) {
@@ -323,6 +434,47 @@ ShellTestCase {
         compare(currentPage().stubName, "PresenceApp");
         verify(!part("spinner").shown);
         verify(!part("dialog").isOpen);
+    }
+
+    // A module whose limits were not known when the page opened may take
+    // less of the zone than the slider offered: once the application page
+    // shows, the user hears which zone the module uses. A zone taken as
+    // chosen, or one a recording fixes, is not spoken of.
+    function test_zoneTheModuleLimitedIsTold_data() {
+        return [
+            { tag: "limited", device: presenceModule, uses: [0.4, 2.5],
+              told: "The module does not take the detection zone 0.40 m to 4.00 m: it uses 0.40 m to 2.50 m." },
+            { tag: "limited at both ends", device: presenceModule, uses: [0.6, 2.5],
+              told: "The module does not take the detection zone 0.40 m to 4.00 m: it uses 0.60 m to 2.50 m." },
+            { tag: "taken as chosen", device: presenceModule, uses: null, told: "" },
+            { tag: "a recording", device: { "mockDeviceTypeId": 6, "mockSupportedApps": 0x10, "deviceType": "Playback",
+                                            "playbackDataTypes": 0x1000 | 0x2000 | 0x1 | 0x80 },
+              uses: [0.2, 7.9], told: "" }
+        ];
+    }
+    function test_zoneTheModuleLimitedIsTold(data) {
+        var opened = openSettings({ "device": data.device,
+                                    "stored": { "detectionZoneStart": 0.4, "detectionZoneEnd": 4 } });
+        var app = opened.app;
+        compare(zone(opened.page), [0.4, 4]);
+        if (data.uses) {
+            // The zone the module reports after its configure.
+            app.mockDuringExecute = function () {
+                app.detectionZoneStart = data.uses[0];
+                app.detectionZoneEnd = data.uses[1];
+            };
+        }
+        apply(opened.page);
+        waitForStack();
+        compare(currentPage().stubName, "PresenceApp", "the application page opened");
+        if (data.told === "") {
+            wait(300);
+            verify(!part("dialog").isOpen);
+            return;
+        }
+        var dialog = openedDialog();
+        compare(dialog.title, "Info");
+        compare(dialog.message, data.told);
     }
 
     function test_applyFromTheApplicationPageGoesBackToIt() {

@@ -72,6 +72,17 @@ SessionWriter::~SessionWriter() = default;
 
 void SessionWriter::addRecord(quint32 dataType, const QByteArray& record, quint32 epochOffsetMs)
 {
+    append(dataType, dataType, record, epochOffsetMs);
+}
+
+void SessionWriter::addUserHeader(quint32 dataType, const QByteArray& header, quint32 epochOffsetMs)
+{
+    append(dataType, ~dataType, header, epochOffsetMs);
+}
+
+void SessionWriter::append(
+    quint32 dataType, quint32 entryType, const QByteArray& record, quint32 epochOffsetMs)
+{
     auto found = m_files.find(dataType);
     if (found == m_files.end()) {
         DataFile data;
@@ -84,7 +95,7 @@ void SessionWriter::addRecord(quint32 dataType, const QByteArray& record, quint3
     data.file->write(record);
     m_total += record.size();
     m_entries += entry(
-        epochOffsetMs, writeFileEntry, dataType, quint32(record.size()), data.index, data.size, m_total);
+        epochOffsetMs, writeFileEntry, entryType, quint32(record.size()), data.index, data.size, m_total);
     data.size += record.size();
     m_largest = qMax(m_largest, quint32(record.size()));
     m_dataTypes |= dataType;

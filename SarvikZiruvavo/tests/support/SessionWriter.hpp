@@ -32,6 +32,9 @@ public:
     // Appends one record of a data type (one bit) at ms from the start;
     // records come in time order.
     void addRecord(quint32 dataType, const QByteArray& record, quint32 epochOffsetMs);
+    // Appends the user header of a data type's file, as the recorder writes
+    // it when it opens the file: before the type's first record.
+    void addUserHeader(quint32 dataType, const QByteArray& header, quint32 epochOffsetMs);
     // Writes the index file and returns its path. The duration is the last
     // record's time unless given.
     QString finish(qint64 durationMs = -1);
@@ -40,6 +43,10 @@ public:
     void writeParameterFile(const QByteArray& text);
 
 private:
+    // Writes the bytes into the type's data file, with an index entry of
+    // entryType (the type, or its complement for a user header).
+    void append(quint32 dataType, quint32 entryType, const QByteArray& bytes, quint32 epochOffsetMs);
+
     struct DataFile {
         quint32 index = 0;
         std::unique_ptr<QFile> file;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,19 @@ public:
     long long get_duration() const;
     std::string meta_filename() const;
 
+    // Playback that cannot go on because the recording can no longer be read
+    // (its index or data files were removed, cut or fail to read, or it
+    // cannot be opened again for a loop or a play after a stop) stops, as
+    // stop() does: the next play() starts again from the first record. The
+    // reason ("the recording cannot be read: " or "the recording cannot be
+    // opened: " and the index file's name) is printed on standard output
+    // after "WARNING: playback stopped: " and handed to this callback, on
+    // the thread whose read or set_position met the failure (a playback
+    // connection's reader thread), without any lock of the player held, so
+    // that it may call the player. An empty function removes it.
+    using ErrorCallback = std::function<void(const std::string&)>;
+    void set_error_callback(ErrorCallback callback);
+
 private:
     // The playback connection's I/O reads packets through the operations
     // below, on the connection's reader thread.
@@ -82,7 +96,8 @@ private:
     bool at_end() const;
     // Places the next packet that is due into the buffer and gives its size
     // (0 when nothing is due). Never waits. True when nothing could be
-    // produced because of the end, a stop or a bad record.
+    // produced because of the end, a stop, a bad record or a recording that
+    // can no longer be read (which stops playback, see set_error_callback).
     bool read_packet(unsigned char* buffer, unsigned length, unsigned* size);
     // Appends the packets that are due, as read_packet would place them one
     // by one, while their sizes add up to at most length; the first that does

@@ -10,21 +10,29 @@
 // opens with a warning line on standard output, its data files named by the
 // journal beside it ("sarvik_recording_meta_tmp.writing"), and reads up to
 // its last whole entry; its duration, size and data types come from those
-// entries. Such a file without its journal, and anything that breaks the
-// format, is refused. Only regular files are read, and every file that a
-// recording names (data files, later index files) must lie inside the
-// recording: a name or symbolic link that leads elsewhere is refused.
+// entries. Such a file without its journal, and a header that breaks the
+// format (its size too must be its entries' running total), is refused.
+// Only regular files are read, and every file that a recording names (data
+// files, later index files) must lie inside the recording: a name in an
+// index file that leads elsewhere refuses that index file, a data file that
+// a symbolic link takes out of the recording is not read (below).
 //
-// A data file that is missing, cannot be read or is shorter than its
-// records costs only the records it cannot give: reading passes over them
-// and goes on with the other files' records. Each such file is reported
-// once, with a warning line on standard output, and the types of the
-// records passed over are kept (get_damaged_data_types). A read passes over
-// those that follow its record at once, and a seek those at the place it
-// reaches, so that at_end() is true after the last record that can be read,
-// also when a damaged file holds the last records: a loop that reads while
-// !at_end() ends without a failed read (a session none of whose records can
-// be read still fails its first read).
+// A record that cannot be read costs only itself: reading passes over it
+// and goes on with the others. That is a record whose data file is missing,
+// cannot be read, leads outside the recording or is shorter than its
+// records, and one whose index entry is damaged (an unknown kind, a data
+// type or data file that is none of the recording's, an offset outside any
+// file) or claims more than the largest record that is read, 32 MiB (a
+// module's largest message is a packet of at most 19,998 bytes). Each such
+// data file or index file is reported once, with a warning line on standard
+// output; the types of the records passed over are kept
+// (get_damaged_data_types; an entry that names no type adds none) and they
+// are counted (get_damaged_record_count). A read passes over those that
+// follow its record at once, and a seek those at the place it reaches, so
+// that at_end() is true after the last record that can be read, also when
+// damage holds the last records: a loop that reads while !at_end() ends
+// without a failed read (a session none of whose records can be read still
+// fails its first read).
 #pragma once
 
 #include <memory>
@@ -47,9 +55,10 @@ public:
 
     // Opens the index file and up to count index files of its chain in all
     // (a negative count follows the whole chain, which ends at a file it has
-    // opened already). All or nothing: a file that cannot be opened, or that
-    // belongs to another session, fails the whole open. Fails for an empty
-    // name, a count of 0 and a reader that is open.
+    // opened already). All or nothing: a file that cannot be opened, that
+    // belongs to another session, or whose size would take the chain's past
+    // the largest a long long holds, fails the whole open. Fails for an
+    // empty name, a count of 0 and a reader that is open.
     int open(const std::string& meta_filename, int count);
     bool is_open() const;
     // Forgets everything but the filter.
@@ -62,7 +71,10 @@ public:
     DataTypes get_filter() const;
 
     // Reads the next record that passes the filter into the buffer, cut to
-    // its length. Each output that is given is set to 0 first.
+    // its length, and moves on whatever the length: a record longer than
+    // the buffer is cut, and a read of length 0 (the buffer may then be
+    // null) takes its record without its bytes. Each output that is given
+    // is set to 0 first.
     int read_record(unsigned char* buffer, unsigned length, unsigned* size, unsigned* data_type,
         long long* epoch, unsigned char* is_user_header);
     // The same, but the reader stays where it was.
@@ -82,14 +94,20 @@ public:
     long long get_duration() const; // ms, the sum over the index files; -1 before open
     long long get_size() const; // bytes; -1 before open
     DataTypes get_data_types() const;
+    // The largest record of the index files, at most the largest record
+    // that is read (32 MiB): a buffer this long holds any record a read
+    // gives.
     unsigned get_max_record_size() const;
     std::string get_session_id() const;
     unsigned get_meta_version() const;
     unsigned get_profile_id() const;
     // The data types of the records that were passed over since the open
-    // because their data file is missing, unreadable or too short; 0 while
-    // every record read so far was there. It grows as reading meets them.
+    // because they cannot be read; 0 while every record read so far was
+    // there. It grows as reading meets them.
     DataTypes get_damaged_data_types() const;
+    // How many records were passed over since the open, each counted once
+    // (also when a seek back or a peek passes over it again).
+    long long get_damaged_record_count() const;
 
 private:
     std::unique_ptr<DataReaderPrivate> d;

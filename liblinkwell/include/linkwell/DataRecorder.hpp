@@ -12,7 +12,9 @@
 // Every callback (file available, meta file available, error) runs on the
 // "recorder" thread without any lock of the recorder held, so it may call the
 // recorder. Failures of file work on that thread never reach a caller: they
-// are logged and their text is handed to the error callback.
+// are logged and their text is handed to the error callback, in a few lines
+// however many there are (see set_error_callback). The recorder goes on
+// writing what it can: a packet that fails is lost, the next one is tried.
 #pragma once
 
 #include <functional>
@@ -77,7 +79,12 @@ public:
     // Called with the session id and full name of each finished index file.
     int subscribe_to_meta_file_available(const MetaFileAvailableCallback& callback);
     void unsubscribe_to_meta_file_available();
-    // Receives the text of every recording failure; an empty one removes it.
+    // Receives the texts of recording failures: the first in full; while
+    // failures go on (a full disk fails every packet), at most one a second,
+    // "<n> more recording failures (last: <text>)" for those since the last
+    // text; and such a summary of those not yet told when a type stops,
+    // after which the next failure is told in full again. The log lines of
+    // the failures are kept to the same few. An empty one removes it.
     void set_error_callback(ErrorCallback callback);
 
     // The text that names a type's data files. Changing it closes the type's

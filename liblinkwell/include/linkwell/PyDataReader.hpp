@@ -35,9 +35,10 @@ public:
     long long get_size() const;
     unsigned get_data_types() const;
     unsigned get_max_record_size() const;
-    // As DataReader's: the types of the records passed over because their
-    // data file is missing or damaged.
+    // As DataReader's: the types of the records passed over because they
+    // cannot be read, and how many they are.
     unsigned get_damaged_data_types() const;
+    long long get_damaged_record_count() const;
     std::string get_session_id() const;
     int seek_ms(long long ms);
     int seek_byte(long long byte);

@@ -68,7 +68,11 @@ public:
     uint32_t get_sensitivity();
     void set_tx_center_frequency(uint32_t frequency_band);
     uint32_t get_tx_center_frequency();
-    // Metres: start, end.
+    // Metres: start, end. The zone getters, and get_iopin_control, throw
+    // SarvikException "<method> failed" for any refused reply: with the
+    // module's error code for its error reply, 1 for a reply that did not
+    // decode (too short, a length past its end, an error cut short of its
+    // code), 5 on a closed connection.
     std::pair<float, float> get_detection_zone();
     void set_detection_zone(float start, float end);
     // Minimum, maximum and step, in the order of the module's reply.

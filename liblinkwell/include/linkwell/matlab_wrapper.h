@@ -512,7 +512,8 @@ LINKWELL_API int data_reader_at_end(DataReader* reader);
 /* The next record that passes the filter: its bytes into the buffer, its
  * size, data type, time (ms since 1970) and whether it is a file's user
  * header (1) or data (0). Each output may be NULL. A record longer than the
- * capacity is CUT to the capacity and CONSUMED all the same: the size says
+ * capacity is CUT to the capacity and CONSUMED all the same (a capacity of
+ * 0, the buffer NULL, takes the record without its bytes): the size says
  * how much was copied, so ask data_reader_get_max_record_size for the room
  * to give. 1 at the end or on a read failure. */
 LINKWELL_API int data_reader_read_record(DataReader* reader, unsigned char* buffer, unsigned int* size,
@@ -533,11 +534,16 @@ LINKWELL_API int data_reader_get_duration(DataReader* reader, long long* ms);
 LINKWELL_API int data_reader_get_size(DataReader* reader, long long* bytes);
 LINKWELL_API int data_reader_get_data_types(DataReader* reader, unsigned int* data_types);
 LINKWELL_API int data_reader_get_max_record_size(DataReader* reader, unsigned int* size);
-/* The data types of the records passed over since the open because their
- * data file is missing, unreadable or shorter than its records (each such
- * file is reported once on standard output); the reads go on with the other
- * files' records. 0 while nothing was passed over. */
+/* The data types of the records passed over since the open because they
+ * cannot be read: their data file is missing, unreadable, outside the
+ * recording or shorter than its records, or their index entry is damaged or
+ * claims more than 32 MiB, the largest record that is read (each such file
+ * is reported once on standard output); the reads go on with the other
+ * records. 0 while nothing was passed over; an entry that names no type
+ * adds none. */
 LINKWELL_API int data_reader_get_damaged_data_types(DataReader* reader, unsigned int* data_types);
+/* How many records were passed over since the open, each counted once. */
+LINKWELL_API int data_reader_get_damaged_record_count(DataReader* reader, long long* count);
 /* String output. */
 LINKWELL_API int data_reader_get_session_id(
     DataReader* reader, char* buffer, unsigned int* length, unsigned int capacity);

@@ -31,7 +31,8 @@ enum {
     PROTOCOL_ERROR_CRC = 1, /* checksum mismatch: "CRC error" */
     PROTOCOL_ERROR_LOST_BYTES = 2, /* start byte while bytes stored: "lost bytes" */
     PROTOCOL_ERROR_INCOMPLETE = 3, /* end byte with nothing stored: "incomplete packer" */
-    PROTOCOL_ERROR_BUFFER_FULL = 4 /* byte arrives with a full buffer: "out of buffer" */
+    PROTOCOL_ERROR_BUFFER_FULL = 4 /* byte arrives with a full buffer, or a length that cannot fit it:
+                                      "out of buffer" */
 };
 
 /* Receiver instance. The caller provides its storage and the buffer. */
@@ -82,7 +83,10 @@ LINKWELL_API ApplicationProtocol* createApplicationProtocol(ReceivedPacketCallba
     ReceiveErrorCallback on_error, void* user_data, void* storage, uint8_t* buffer, uint32_t capacity);
 LINKWELL_API void destroyProtocol(ApplicationProtocol* instance);
 /* Feeds a chunk; returns the packets delivered, or -1 when the chunk ended
- * in a buffer-full error. */
+ * in a buffer-full error (a byte arrived with the buffer full: it and the
+ * rest of the chunk are dropped). A raw length or marker packet whose length
+ * cannot fit the buffer reports the buffer-full error as soon as its length
+ * has arrived; the bytes after its header are then received as usual. */
 LINKWELL_API int parseData(ApplicationProtocol* instance, const uint8_t* data, uint32_t length);
 
 LINKWELL_API const char* get_radar_com_version(void);

@@ -75,6 +75,11 @@ unsigned PyDataReader::get_damaged_data_types() const
     return reader_->get_damaged_data_types();
 }
 
+long long PyDataReader::get_damaged_record_count() const
+{
+    return reader_->get_damaged_record_count();
+}
+
 unsigned PyDataReader::get_max_record_size() const
 {
     return reader_->get_max_record_size();

@@ -460,6 +460,12 @@ int data_reader_get_damaged_data_types(DataReader* reader, unsigned int* data_ty
         reader, data_types, [](Sarvik::DataReader& object) { return object.get_damaged_data_types(); });
 }
 
+int data_reader_get_damaged_record_count(DataReader* reader, long long* count)
+{
+    return get_into(
+        reader, count, [](Sarvik::DataReader& object) { return object.get_damaged_record_count(); });
+}
+
 int data_reader_get_session_id(DataReader* reader, char* buffer, unsigned int* length, unsigned int capacity)
 {
     return string_out(buffer, length, capacity, [&] { return object_of(reader)->get_session_id(); });

@@ -22,7 +22,9 @@ struct CommandRow {
         // short); any other answer passes.
         handle_ack,
         // The answer decoded as an acknowledgement: SarvikException(text)
-        // with the module's or the decoder's code.
+        // with the module's code for its error reply, 5 for the empty answer
+        // of a closed connection, 1 for an answer that did not decode (an
+        // error reply cut short of its code).
         ack_record,
         // The same without a code: std::runtime_error "parse_reply failed in
         // <name>".
@@ -33,8 +35,11 @@ struct CommandRow {
         // Getters. A refused reply, or one whose data cannot hold the value:
         // std::runtime_error with the text followed by the name.
         reply_uncoded,
-        // The same as SarvikException(text) with the module's or the
-        // decoder's code (2 for data too short for the value).
+        // The same as SarvikException(text) with the module's code for its
+        // error reply, 5 for the empty answer of a closed connection, and 1
+        // for a reply that did not decode (cut short, data too short for the
+        // value, a length field past its end): never a code the module did
+        // not send.
         reply_coded,
         // The older commands, which await one reply only and read it each
         // in its own way.

@@ -34,6 +34,28 @@ std::string text_from(const Bytes& packet, std::size_t offset)
     return std::string(packet.begin() + static_cast<std::ptrdiff_t>(offset), packet.end());
 }
 
+// The code of a module's error reply (0x20, u32 code); none for any other
+// answer, an error reply cut short of its code included.
+std::optional<uint32_t> module_error_code(const Bytes& answer)
+{
+    if (answer.size() < 5 || answer[0] != LINKWELL_MESSAGE_ERROR)
+        return std::nullopt;
+    return little_endian::u32(&answer[1]);
+}
+
+// The code that a refused answer fails with: the module's own for its error
+// reply, 5 for the empty answer of a closed connection, and 1 for an answer
+// that did not decode (an error reply cut short of its code, a reply too
+// short for its fields or its value, or whose length field reaches past its
+// end). The decoder's codes for those (2, 3) are codes a module may send: a
+// caller would act on an error the module never raised.
+uint32_t refusal_code(const Bytes& answer)
+{
+    if (answer.empty())
+        return LINKWELL_PARSE_ERROR_EMPTY;
+    return module_error_code(answer).value_or(1);
+}
+
 // The acknowledgement check of the set commands: an empty reply and an
 // error reply fail; anything else passes.
 void handle_ack(const Bytes& reply, const std::string& method_name)
@@ -44,7 +66,7 @@ void handle_ack(const Bytes& reply, const std::string& method_name)
         return;
     // An error reply too short for its code still fails, with a code of its
     // own.
-    const int code = reply.size() >= 5 ? static_cast<int>(little_endian::u32(&reply[1])) : 32;
+    const int code = static_cast<int>(module_error_code(reply).value_or(32));
     throw SarvikException(method_name + ": module reponded with QRB_SPR_ERROR", code);
 }
 
@@ -311,9 +333,7 @@ void RadarInterface::judge(const CommandRow& row, const Bytes& answer) const
             return;
         if (row.check == CommandRow::Check::ack_record_uncoded)
             throw std::runtime_error(std::string("parse_reply failed in ") + row.name);
-        // The module's code for an error reply, 5 for the empty reply of a
-        // closed connection.
-        throw SarvikException(row.text, result.error ? static_cast<int>(result.error_code) : 1);
+        throw SarvikException(row.text, static_cast<int>(refusal_code(answer)));
     }
     case CommandRow::Check::reply_uncoded:
     case CommandRow::Check::reply_coded:
@@ -347,14 +367,12 @@ RadarInterface::ReplyData RadarInterface::exchange_for_reply(
     const Bytes reply = use->send(default_timeout, command, row.awaited);
     ParseResult<Reply> result;
     parser.parse_reply(reply, &result);
-    if (result.error)
-        return { true, result.error_code, {} };
     // A length field that counts items of several bytes is checked against
     // the reply in 64 bits, so no count can wrap or reach past it.
     const uint64_t size = uint64_t { item_size } * result.record.length;
     const bool within = (size == 0 && !whole_header) || payload_offset + size <= reply.size();
-    if (!result.valid || size < needed || !within)
-        return { true, LINKWELL_PARSE_ERROR_LENGTH, {} };
+    if (result.error || !result.valid || size < needed || !within)
+        return { true, refusal_code(reply), {} };
     if (size == 0)
         return { false, 0, {} };
     const auto begin = reply.begin() + static_cast<std::ptrdiff_t>(payload_offset);

@@ -596,9 +596,10 @@ public:
     int get_legacy_output_no_throw(uint8_t* value);
 
     // Zones: start and end. Setters and getters throw SarvikException
-    // "<method> failed" with the module's or the parser's code (2 for a
-    // reply too short for its floats); no getter checks which zone the reply
-    // names.
+    // "<method> failed" with the module's code for its error reply, 5 on a
+    // closed connection, and 1 for a reply that did not decode (too short for
+    // its floats, a length field past its end, an error reply cut short); no
+    // getter checks which zone the reply names.
     void set_detection_zone(float start, float end);
     std::pair<float, float> get_detection_zone();
     // The three limits in the order of the reply.
@@ -654,8 +655,9 @@ public:
     // get_iopin_control (see there). No getter checks the pin or selector
     // named in the reply.
     void set_iopin_control(uint32_t pin, uint32_t first, uint32_t second);
-    // SarvikException "get_iopin_control failed" with the module's or the
-    // parser's code.
+    // SarvikException "get_iopin_control failed" with the module's code for
+    // its error reply, 5 on a closed connection, and 1 for a reply that did
+    // not decode.
     std::pair<uint32_t, uint32_t> get_iopin_control(uint32_t pin);
     void set_iopin_value(uint32_t pin, uint32_t value);
     uint32_t get_iopin_value(uint32_t pin);
@@ -682,8 +684,8 @@ public:
     // Restarts the module; the connection is left as it is (reset()
     // reconnects). Fails as handle_ack does.
     void module_reset();
-    // SarvikException "load profile failed" with the module's or the
-    // parser's code.
+    // SarvikException "load profile failed" with the module's code for its
+    // error reply, 5 on a closed connection, 1 for an error reply cut short.
     void load_profile(uint32_t profile_id);
     void load_sleep_profile(); // 0x00F17B17
     void load_respiration_profile(); // 0x1423A2D6
@@ -695,8 +697,7 @@ public:
     void disable_baseband_ap();
     void enable_baseband_iq();
     void disable_baseband_iq();
-    // SarvikException "<method> failed" with the module's or the parser's
-    // code.
+    // SarvikException "<method> failed" with the codes of load_profile.
     void enable_resp_output();
     void disable_resp_output();
     void reset_to_factory_preset();
@@ -906,8 +907,9 @@ private:
     template <typename T> T get(const CommandRow& row, const Bytes& command);
 
     // A getter's exchange: the data of its reply, which must hold at least
-    // `needed` bytes; otherwise refused, with the module's or the decoder's
-    // code.
+    // `needed` bytes; otherwise refused, with the module's code for its error
+    // reply, 5 for the empty answer of a closed connection and 1 for a reply
+    // that did not decode.
     struct ReplyData {
         bool refused;
         uint32_t code;

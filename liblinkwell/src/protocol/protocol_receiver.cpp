@@ -172,9 +172,22 @@ void enter_marker_mode_if_marked(ApplicationProtocol* p, uint8_t stored_byte)
     }
 }
 
+// An unframed packet whose length cannot fit the buffer would only store
+// bytes until the buffer is full, the packets that follow it among them: it
+// ends in the buffer-full error, with the same reset, as soon as its length
+// is known. The bytes after its header are received as usual.
+Step refuse_unfittable(ApplicationProtocol* p)
+{
+    discard_stored(p);
+    report(p, PROTOCOL_ERROR_BUFFER_FULL);
+    return Step::next;
+}
+
 Step feed_raw_length_byte(ApplicationProtocol* p, uint8_t byte)
 {
     p->buffer[p->stored++] = byte;
+    if (p->stored == raw_header_size && raw_packet_total(p) > p->capacity)
+        return refuse_unfittable(p);
     if (p->stored < raw_header_size || p->stored != raw_packet_total(p))
         return Step::next;
     const uint32_t count = p->stored - 1; // the trailing byte is dropped unexamined
@@ -186,6 +199,8 @@ Step feed_raw_length_byte(ApplicationProtocol* p, uint8_t byte)
 Step feed_marker_byte(ApplicationProtocol* p, uint8_t byte)
 {
     p->buffer[p->stored++] = byte;
+    if (p->stored == marker_length_size && marker_packet_total(p) > p->capacity)
+        return refuse_unfittable(p);
     if (p->stored < marker_length_size || p->stored != marker_packet_total(p))
         return Step::next;
     const uint32_t count = p->stored - marker_header_size;

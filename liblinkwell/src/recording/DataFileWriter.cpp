@@ -56,9 +56,12 @@ bool DataFileWriter::write(
     }
     if (!meta.file.write(data, size)) {
         reports.report_error("failed writing file " + describe_failure(meta.file));
-        // What was written before stays readable; the next write goes in the
-        // place of the lost bytes.
+        // What was written before stays readable, and nothing of the record
+        // cut short stays behind it, where a reader of the file (a CSV file
+        // is read as it is) would take it for a record; the next write goes
+        // in its place.
         meta.file.clear();
+        meta.file.truncate(meta.file_size);
         meta.file.seekp(meta.file_size);
         return false;
     }
@@ -87,12 +90,12 @@ bool DataFileWriter::ensure_open(
     meta.file.set_filename(name);
     if (!meta.file.open(std::ios::out | std::ios::trunc | std::ios::binary)) {
         error = "failed to open file: " + name;
-        reports.logger().log(0, error);
+        reports.log_failure(error);
         return false;
     }
     if (!ensure_header(meta, session)) {
         error = "failed to verify valid header for file: " + name;
-        reports.logger().log(0, error);
+        reports.log_failure(error);
         return false;
     }
     meta.file_opened_at = std::chrono::steady_clock::now();
@@ -108,7 +111,7 @@ bool DataFileWriter::ensure_header(MetaData& meta, SessionMetaData& session)
         return true;
     const Bytes& user_header = meta.user_header;
     if (!user_header.empty() && !write(meta, session, user_header.data(), user_header.size(), true)) {
-        reports.logger().log(0, "failed to write user header to file: " + meta.file.filename());
+        reports.log_failure("failed to write user header to file: " + meta.file.filename());
         return false;
     }
     if (!record_formats::file_extension(meta.data_type)) {
@@ -174,7 +177,7 @@ std::string DataFileWriter::rename(MetaData& meta)
     reports.logger().log(3, "renaming file to: " + final_name);
     if (meta.file.rename(final_name))
         return final_name;
-    reports.logger().log(0, "warning: failed to rename file!");
+    reports.log_failure("warning: failed to rename file!");
     reports.report_error("failed to rename file!");
     return name;
 }

@@ -27,7 +27,8 @@ public:
     bool ensure_open(
         MetaData& meta, SessionMetaData& session, const std::string& basename, std::string& error);
     // Writes bytes into the type's data file and counts them for the index:
-    // under the type, or its complement for the user header.
+    // under the type, or its complement for the user header. A write that
+    // fails is reported and leaves the file as it was before it.
     bool write(MetaData& meta, SessionMetaData& session, const uint8_t* data, size_t size, bool header);
     // Closes the type's data file under its final name (an empty one is
     // removed) and announces it.

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace Sarvik {
 
@@ -49,10 +50,25 @@ public:
     Take release_pending(unsigned room, bool hold_longer, Bytes& packet);
     // Reports a packet that the buffer cannot take.
     static Take too_large(size_t packet_size, unsigned length);
+    // Under the reader lock.
     int seek(long long ms);
 
     // Whether a loop must wait before it starts the next pass.
     bool too_soon_for_next_pass() const;
+
+    // Ends playback that cannot go on because the recording can no longer
+    // be read: the reason is printed and kept for the error callback, and
+    // the player is stopped as stop() leaves it (a request made meanwhile is
+    // overridden). fail takes the state lock, stop_after_failure needs it
+    // held.
+    void fail(const std::string& reason);
+    void stop_after_failure(const std::string& reason);
+    std::string cannot_open() const { return "the recording cannot be opened: " + meta_filename; }
+    std::string cannot_read() const { return "the recording cannot be read: " + meta_filename; }
+    // Runs the call under the reader lock, then hands the reason of a
+    // failure it met, if any, to the error callback.
+    template <typename Call> auto with_reader_lock(Call call);
+    void report_failure(const std::string& reason);
 
     // The state requests, under the state lock.
     void request(DataPlayer::State state);
@@ -92,6 +108,12 @@ public:
     mutable std::mutex reader_lock;
     mutable std::mutex state_lock;
 
+    // The reason of the failure that stopped playback, under the reader
+    // lock, until it is handed to the error callback.
+    std::string failure;
+    std::mutex callback_lock;
+    DataPlayer::ErrorCallback error_callback;
+
     // Wakes a playback connection's idle read when the application acts.
     void notify_change();
     // How long the next read may wait before something can be due.
@@ -116,6 +138,56 @@ void DataPlayerPrivate::close_reader()
     pending_packet = DataRecord();
     // At a negative rate the position is the record's time: back at 0.
     current_record_ms = 0;
+}
+
+void DataPlayerPrivate::fail(const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(state_lock);
+    stop_after_failure(reason);
+}
+
+void DataPlayerPrivate::stop_after_failure(const std::string& reason)
+{
+    report_line("WARNING: playback stopped: " + reason);
+    failure = reason;
+    pending_state.reset();
+    stop_requested = false;
+    position_set_while_stopped = false;
+    applied_state = DataPlayer::StoppedState;
+    close_reader();
+}
+
+template <typename Call> auto DataPlayerPrivate::with_reader_lock(Call call)
+{
+    std::string failed;
+    const auto result = [&] {
+        std::lock_guard<std::mutex> lock(reader_lock);
+        const auto called = call();
+        failed = std::exchange(failure, std::string());
+        return called;
+    }();
+    if (!failed.empty())
+        report_failure(failed);
+    return result;
+}
+
+void DataPlayerPrivate::report_failure(const std::string& reason)
+{
+    DataPlayer::ErrorCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(callback_lock);
+        callback = error_callback;
+    }
+    if (!callback)
+        return;
+    // The reader thread that meets the failure must go on reading.
+    try {
+        callback(reason);
+    } catch (const std::exception& e) {
+        report_line(std::string("WARNING: error callback failed: ") + e.what());
+    } catch (...) {
+        report_line("WARNING: error callback failed");
+    }
 }
 
 void DataPlayerPrivate::request(DataPlayer::State state)
@@ -160,8 +232,10 @@ void DataPlayerPrivate::apply_state()
         return;
     switch (new_state) {
     case DataPlayer::PlayingState:
-        if (!reader.is_open())
-            open_reader();
+        if (!reader.is_open() && open_reader() != 0) {
+            stop_after_failure(cannot_open());
+            return;
+        }
         clock.start(old_state == DataPlayer::PausedState);
         if (old_state == DataPlayer::StoppedState)
             pass_began = std::chrono::steady_clock::now();
@@ -228,8 +302,10 @@ DataPlayerPrivate::Take DataPlayerPrivate::take_packet(unsigned room, bool hold_
         if (too_soon_for_next_pass())
             return Take::nothing;
         close_reader();
-        if (open_reader() != 0)
+        if (open_reader() != 0) {
+            fail(cannot_open());
             return Take::failed;
+        }
         clock.start(false);
         pass_began = std::chrono::steady_clock::now();
     }
@@ -253,9 +329,14 @@ DataPlayerPrivate::Take DataPlayerPrivate::take_next_record(unsigned room, bool 
     for (;;) {
         if (reader.at_end())
             return Take::nothing;
+        // Damaged records are passed over by the reader: a read that fails
+        // meets files that were removed, cut or fail to read since the
+        // reader opened them, and reading on would fail the same way.
         DataRecord record = reader.read_record();
-        if (!record.is_valid)
+        if (!record.is_valid) {
+            fail(cannot_read());
             return Take::failed;
+        }
         // The close entry that ends a recording comes back as an empty
         // record; it was never a module message.
         if (record.data.empty() && reader.at_end())
@@ -322,7 +403,6 @@ DataPlayerPrivate::Take DataPlayerPrivate::too_large(size_t packet_size, unsigne
 
 int DataPlayerPrivate::seek(long long ms)
 {
-    std::lock_guard<std::mutex> lock(reader_lock);
     apply_state();
     if (!reader.is_open() && open_reader() != 0)
         return 1;
@@ -424,6 +504,12 @@ int DataPlayer::set_filter(DataTypes filter)
     return 0;
 }
 
+void DataPlayer::set_error_callback(ErrorCallback callback)
+{
+    std::lock_guard<std::mutex> lock(d->callback_lock);
+    d->error_callback = std::move(callback);
+}
+
 DataTypes DataPlayer::get_filter() const
 {
     return d->filter;
@@ -457,7 +543,7 @@ int DataPlayer::set_position(long long ms)
 {
     if (ms < 0 || ms > d->duration)
         return 1;
-    const int status = d->seek(ms);
+    const int status = d->with_reader_lock([&] { return d->seek(ms); });
     d->notify_change();
     return status;
 }
@@ -499,14 +585,12 @@ bool DataPlayer::at_end() const
 
 bool DataPlayer::read_packet(unsigned char* buffer, unsigned length, unsigned* size)
 {
-    std::lock_guard<std::mutex> lock(d->reader_lock);
-    return d->read_packet(buffer, length, size);
+    return d->with_reader_lock([&] { return d->read_packet(buffer, length, size); });
 }
 
 std::size_t DataPlayer::read_packets(std::vector<std::vector<unsigned char>>& packets, unsigned length)
 {
-    std::lock_guard<std::mutex> lock(d->reader_lock);
-    return d->read_packets(packets, length);
+    return d->with_reader_lock([&] { return d->read_packets(packets, length); });
 }
 
 void DataPlayer::rewind()

@@ -7,11 +7,22 @@
 #include <algorithm>
 #include <bitset>
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <vector>
 
 namespace Sarvik {
+
+namespace {
+
+// A record passed over: its entry or its data file cannot give it.
+bool passed_over(int result)
+{
+    return result == RecordingMetaFile::DataFileDamaged || result == RecordingMetaFile::EntryDamaged;
+}
+
+} // namespace
 
 class DataReaderPrivate {
 public:
@@ -28,12 +39,14 @@ public:
     bool is_open() const { return !file_list.empty(); }
     bool at_end() const;
     RecordingMetaFile* reach_file();
-    // A record passed over because its data file cannot give it.
-    void note_damage(const RecordingMetaFile::DamagedDataFile& damaged, uint32_t data_type);
-    // Passes over the records ahead that reads of the length would pass
-    // over, into later index files too: at_end() then holds once no record
-    // is left that can be read.
-    void pass_over_damaged(uint32_t length);
+    // A record passed over because its entry (EntryDamaged) or its data
+    // file (DataFileDamaged) cannot give it; data_type 0 when the entry
+    // names no type.
+    void note_damage(const RecordingMetaFile::Damage& damage, int result, uint32_t data_type);
+    // Passes over the records ahead that cannot be read, into later index
+    // files too: at_end() then holds once no record is left that can be
+    // read.
+    void pass_over_damaged();
     // Reads into the buffer, or, when record is given, into it whole.
     int read(char* buffer, uint32_t length, Bytes* record, Read* out);
     template <typename Reading> int peek(Reading reading);
@@ -49,11 +62,12 @@ public:
     uint32_t data_types = 0;
     uint32_t max_record_size = 0;
     uint32_t profile_id = 0;
-    // The types of the records passed over since the open.
+    // The types of the records passed over since the open, and how many.
     uint32_t damaged_data_types = 0;
-    // The data files reported as damaged; kept, like the filter, over a
-    // close and a new open, so that a recording played in a loop reports
-    // each of its damaged files once, not once per pass.
+    long long damaged_records = 0;
+    // The files reported as damaged; kept, like the filter, over a close
+    // and a new open, so that a recording played in a loop reports each of
+    // its damaged files once, not once per pass.
     std::set<std::string> reported_damage;
     std::string session_id;
     std::vector<std::unique_ptr<RecordingMetaFile>> file_list;
@@ -84,6 +98,12 @@ int DataReaderPrivate::open(const std::string& meta_filename, int count)
             return 1;
         }
         const MetaFileHeader& header = file->header();
+        // Each file's total is its entries' own; a chain of forged ones
+        // could still add up past what the size can hold.
+        if (header.bytes_recorded > INT64_MAX - total_size) {
+            report_line("failed to open meta file: " + name + ": invalid format");
+            return 1;
+        }
         total_duration += header.duration;
         total_size += header.bytes_recorded;
         types |= header.data_types;
@@ -113,7 +133,9 @@ int DataReaderPrivate::open(const std::string& meta_filename, int count)
     duration = total_duration;
     size = total_size;
     data_types = types;
-    max_record_size = largest;
+    // No record larger than this is read, whatever a header claims: a
+    // buffer this large holds any record the reader gives.
+    max_record_size = std::min(largest, RecordingMetaFile::MaxRecordSize);
     session_id = expected_id;
     file_list = std::move(opened);
     return 0;
@@ -131,19 +153,23 @@ void DataReaderPrivate::close()
     max_record_size = 0;
     profile_id = 0;
     damaged_data_types = 0;
+    damaged_records = 0;
     session_id.clear();
     record.clear();
 }
 
-void DataReaderPrivate::note_damage(const RecordingMetaFile::DamagedDataFile& damaged, uint32_t data_type)
+void DataReaderPrivate::note_damage(const RecordingMetaFile::Damage& damage, int result, uint32_t data_type)
 {
     damaged_data_types |= std::bitset<32>(data_type).count() == 31 ? ~data_type : data_type;
-    if (reported_damage.insert(damaged.path).second)
-        report_line("WARNING: records left out, their data file cannot be read: " + damaged.path + ": "
-            + damaged.reason);
+    if (damage.first_time)
+        ++damaged_records;
+    const char* what = result == RecordingMetaFile::EntryDamaged ? "their index entries" : "their data file";
+    if (reported_damage.insert(damage.path).second)
+        report_line(std::string("WARNING: records left out, ") + what + " cannot be read: " + damage.path
+            + ": " + damage.reason);
 }
 
-void DataReaderPrivate::pass_over_damaged(uint32_t length)
+void DataReaderPrivate::pass_over_damaged()
 {
     while (!at_end()) {
         RecordingMetaFile* file = reach_file();
@@ -151,9 +177,10 @@ void DataReaderPrivate::pass_over_damaged(uint32_t length)
             return;
         uint32_t type = 0;
         int64_t epoch = 0;
-        if (file->pass_over_damaged_record(length, &type, &epoch) != RecordingMetaFile::DataFileDamaged)
+        const int result = file->pass_over_damaged_record(&type, &epoch);
+        if (!passed_over(result))
             return;
-        note_damage(file->damaged_data_file(), type);
+        note_damage(file->damage(), result, type);
     }
 }
 
@@ -195,19 +222,22 @@ int DataReaderPrivate::read(char* buffer, uint32_t length, Bytes* into, Read* ou
             return 1;
         uint32_t type = 0;
         int64_t epoch = 0;
-        const int n = into ? file->read_record(*into, length, &type, &epoch)
-                           : file->read_record(buffer, length, &type, &epoch);
-        // The other data files' records are still read.
-        if (n == RecordingMetaFile::DataFileDamaged) {
-            note_damage(file->damaged_data_file(), type);
+        int n = into ? file->read_record(*into, length, &type, &epoch)
+                     : file->read_record(buffer, length, &type, &epoch);
+        // The other records are still read.
+        if (passed_over(n)) {
+            note_damage(file->damage(), n, type);
             continue;
+        }
+        // A close entry that ended an index file is no record while another
+        // file follows; after the last one it is a record without bytes.
+        if (n == RecordingMetaFile::EndedByClose) {
+            if (!at_end())
+                continue;
+            n = 0;
         }
         if (n < 0)
             return 1;
-        // A close entry that ended an index file is no record while another
-        // file follows.
-        if (n == 0 && file->at_end() && !at_end())
-            continue;
         if (std::bitset<32>(type).count() == 31) {
             type = ~type;
             out->is_user_header = 1;
@@ -215,11 +245,10 @@ int DataReaderPrivate::read(char* buffer, uint32_t length, Bytes* into, Read* ou
         out->size = static_cast<unsigned>(n);
         out->data_type = type;
         out->epoch = epoch;
-        // Records of a damaged data file that come next are passed over now,
-        // not by the next read: when they are the last, the reader is at its
-        // end after this record. A read of no bytes took no record.
-        if (length > 0)
-            pass_over_damaged(length);
+        // Records that cannot be read and come next are passed over now, not
+        // by the next read: when they are the last, the reader is at its end
+        // after this record.
+        pass_over_damaged();
         return 0;
     }
 }
@@ -269,9 +298,8 @@ int DataReaderPrivate::seek(long long value, long long total, Share share, Seek 
     RecordingMetaFile& file = *file_list[chosen];
     if (!file.open() || !seek_in_file(file, value - before))
         return 1;
-    // As after a read; the records are taken whole, as the record forms
-    // and the player read them.
-    pass_over_damaged(UINT_MAX);
+    // As after a read.
+    pass_over_damaged();
     return 0;
 }
 
@@ -361,8 +389,9 @@ DataRecord DataReader::read_record()
 {
     DataRecord record;
     DataReaderPrivate::Read read;
-    // Each record comes whole, sized to its entry: its data file holds it,
-    // so a damaged entry cannot ask for more memory than that file has.
+    // Each record comes whole: its data file holds it, and it is no larger
+    // than the largest record that is read, so a damaged entry cannot ask
+    // for more memory than that.
     record.is_valid = d->read(nullptr, UINT_MAX, &d->record, &read) == 0;
     record.data_type = read.data_type;
     record.epoch = read.epoch;
@@ -436,6 +465,10 @@ unsigned DataReader::get_profile_id() const
 DataTypes DataReader::get_damaged_data_types() const
 {
     return d->damaged_data_types;
+}
+long long DataReader::get_damaged_record_count() const
+{
+    return d->damaged_records;
 }
 
 } // namespace Sarvik

@@ -620,7 +620,7 @@ void DataRecorderPrivate::run_task(const char* name, const std::function<void()>
         failure = std::string("recorder failed to ") + name + ": unknown exception";
     }
     try {
-        logger.log(0, failure);
+        reports.log_failure(failure);
         reports.report_error(failure);
     } catch (...) {
         // Out of memory for the text: nothing more can be said.
@@ -652,7 +652,7 @@ void DataRecorderPrivate::do_process(const Pair& pair, ByteView packet)
         return;
     if (!data_files.ensure_open(*meta, *session, basename_of(type), error)) {
         index_writer.write_entries(*meta, *session);
-        reports.warn("WARNING: failed to ensure file open for data type: " + display(type));
+        reports.warn_failure("WARNING: failed to ensure file open for data type: " + display(type));
         reports.report_error(error);
         return;
     }
@@ -699,7 +699,7 @@ bool DataRecorderPrivate::begin_index_bracket(const Pair& pair, DataType type, s
         pair.second->current_bytes_written.clear();
         return true;
     }
-    reports.warn("WARNING: failed to start recording of meta for data type: " + display(type));
+    reports.warn_failure("WARNING: failed to start recording of meta for data type: " + display(type));
     reports.report_error(error);
     return false;
 }
@@ -772,6 +772,7 @@ void DataRecorderPrivate::release(MetaData* meta, const std::shared_ptr<SessionM
     }
     if (last)
         index_writer.close(*session, false);
+    reports.flush_errors();
 }
 
 // ---- recorder thread: sub-directories ------------------------------------------

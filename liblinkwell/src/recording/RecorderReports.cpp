@@ -45,6 +45,37 @@ void RecorderReports::clear_meta_file_available()
 
 void RecorderReports::report_error(const std::string& text)
 {
+    last_error = text;
+    switch (errors.report(std::chrono::steady_clock::now())) {
+    case ReportThrottle::Telling::InFull:
+        call_error_callback(text);
+        break;
+    case ReportThrottle::Telling::Summary:
+        tell_error_summary(errors.summarised());
+        break;
+    case ReportThrottle::Telling::Counted:
+        break;
+    }
+}
+
+void RecorderReports::flush_errors()
+{
+    const uint64_t untold = errors.flush();
+    if (untold)
+        tell_error_summary(untold);
+}
+
+void RecorderReports::tell_error_summary(uint64_t count)
+{
+    const std::string summary = std::to_string(count)
+        + (count == 1 ? " more recording failure" : " more recording failures") + " (last: " + last_error
+        + ")";
+    warn(summary);
+    call_error_callback(summary);
+}
+
+void RecorderReports::call_error_callback(const std::string& text)
+{
     DataRecorder::ErrorCallback callback;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -66,6 +97,18 @@ void RecorderReports::warn(const std::string& text)
     lstream line = logger_.serror();
     line << text;
     line.flush();
+}
+
+void RecorderReports::warn_failure(const std::string& text)
+{
+    if (!errors.quiet(std::chrono::steady_clock::now()))
+        warn(text);
+}
+
+void RecorderReports::log_failure(const std::string& text)
+{
+    if (!errors.quiet(std::chrono::steady_clock::now()))
+        logger_.log(0, text);
 }
 
 void RecorderReports::warn_refused(const std::string& source, size_t size, const std::string& reason)
@@ -95,7 +138,7 @@ void RecorderReports::call_back(const char* name, const std::function<void()>& c
     } catch (...) {
         failure = std::string(name) + " callback failed";
     }
-    logger_.log(0, failure);
+    log_failure(failure);
     report_error(failure);
 }
 

@@ -31,7 +31,8 @@ uint32_t plain_type(uint32_t data_type)
 }
 
 // The recorder names data files inside the index file's directory; a name
-// that climbs out of it or starts at the root is not one of its names.
+// that climbs out of it, starts at the root or names a directory (its last
+// part "." or empty) is not one of its names.
 bool is_data_file_name(const std::string& name)
 {
     if (name.empty() || name.front() == '/' || name.front() == '\\')
@@ -39,7 +40,8 @@ bool is_data_file_name(const std::string& name)
     size_t start = 0;
     while (start <= name.size()) {
         const size_t end = std::min(name.find_first_of("/\\", start), name.size());
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+        const std::string part = name.substr(start, end - start);
+        if (part == ".." || (end == name.size() && (part.empty() || part == ".")))
             return false;
         start = end + 1;
     }
@@ -195,9 +197,26 @@ bool RecordingMetaFile::read_header()
         || (h.file_map_offset - m_first_entry_offset) % entry_size != 0 || h.bytes_recorded < 0
         || (h.version > 11
             && ((h.bytes_recorded > 0 && h.max_record_size == 0) || h.max_record_size > h.bytes_recorded));
-    if (inconsistent)
+    if (inconsistent || !total_agrees())
         return refuse(invalid_format);
     return true;
+}
+
+// Every entry carries the running total of the bytes written up to it, so
+// the last one holds the file's total: a header that claims another is not
+// believed (its size would be reported, and reading would go past the last
+// record into the close entries behind it).
+bool RecordingMetaFile::total_agrees()
+{
+    const MetaFileHeader& h = m_header;
+    if (h.file_map_offset == m_first_entry_offset)
+        return h.bytes_recorded == 0;
+    char raw[8];
+    const bool read
+        = m_file.seekg(h.file_map_offset - entry_size + static_cast<int64_t>(total_field), std::ios::beg)
+        && m_file.read_bytes(raw, sizeof raw);
+    m_file.clear();
+    return read && little_endian::i64(raw) == h.bytes_recorded;
 }
 
 bool RecordingMetaFile::recover()
@@ -226,8 +245,7 @@ void RecordingMetaFile::read_journal(UnicodeFile& journal)
     while (journal.read_bytes(raw, sizeof raw)) {
         const uint32_t index = little_endian::u32(raw);
         const std::string name = journal.read_size_prefixed_string();
-        if (!journal.good() || index > m_file_map.size() || !is_data_file_name(name)
-            || !data_file_inside(name))
+        if (!journal.good() || index > m_file_map.size() || !is_data_file_name(name))
             break;
         if (index == m_file_map.size())
             m_file_map.push_back(name);
@@ -313,7 +331,7 @@ bool RecordingMetaFile::read_file_map()
         std::string name = m_file.read_size_prefixed_string();
         if (!m_file.good())
             return refuse("failed to read bytes from meta file: " + m_meta_filename);
-        if (!is_data_file_name(name) || !data_file_inside(name))
+        if (!is_data_file_name(name))
             return refuse(invalid_format);
         m_file_map.push_back(std::move(name));
     }
@@ -363,12 +381,6 @@ void RecordingMetaFile::resolve_link(const std::string& link)
         if (exists(writing))
             m_next_meta_filename = writing;
     }
-}
-
-bool RecordingMetaFile::data_file_inside(const std::string& name) const
-{
-    const std::string directory = directory_or_current(dirname(m_meta_filename));
-    return whereabouts(directory + "/" + name, directory) != Whereabouts::Outside;
 }
 
 bool RecordingMetaFile::link_inside(const std::string& link) const
@@ -486,38 +498,44 @@ bool RecordingMetaFile::decode_entry(const char* raw, MetaEntry* entry) const
     }
 }
 
-void RecordingMetaFile::report_damaged_entry()
+// A damaged entry whose data type is still one of the recording's is left to
+// the filter like any record; one without a type that can be read might have
+// been a record of any type. A damaged close entry costs no record.
+RecordingMetaFile::Role RecordingMetaFile::role_of(const MetaEntry& entry, bool whole) const
 {
-    report_line("failed to read bytes from meta file: " + m_meta_filename + ": invalid format");
+    if (whole && entry.type == AbstractMetaEntry::CloseFile)
+        return Role::Close;
+    if (!whole && entry.type == AbstractMetaEntry::CloseFile)
+        return Role::Skipped;
+    const bool typed = Sarvik::is_single_data_type(plain_type(entry.data_type));
+    if (typed && (plain_type(entry.data_type) & m_filter) == 0)
+        return Role::Skipped;
+    return whole ? Role::Record : Role::Damaged;
 }
 
-bool RecordingMetaFile::matches_filter(const MetaEntry& entry) const
+bool RecordingMetaFile::peek_entry(MetaEntry* entry, Role* role)
 {
-    return entry.type == AbstractMetaEntry::WriteFile && (plain_type(entry.data_type) & m_filter) != 0;
+    if (!is_open() || (m_chunk_cursor >= m_chunk_end && !fill_chunk()))
+        return false;
+    const bool whole = decode_entry(&m_chunk[m_chunk_cursor], entry);
+    *role = role_of(*entry, whole);
+    return true;
 }
 
 bool RecordingMetaFile::read_meta_entry(MetaEntry* entry)
 {
-    if (!is_open())
-        return false;
-    if (m_chunk_cursor >= m_chunk_end && !fill_chunk())
+    if (!is_open() || (m_chunk_cursor >= m_chunk_end && !fill_chunk()))
         return false;
     MetaEntry decoded;
-    if (!decode_entry(&m_chunk[m_chunk_cursor], &decoded)) {
-        report_damaged_entry();
-        fast_forward_to_eof();
-        return false;
-    }
+    const bool whole = decode_entry(&m_chunk[m_chunk_cursor], &decoded);
     m_chunk_cursor += entry_size;
-    if (entry)
+    if (whole && entry)
         *entry = decoded;
-    return true;
+    return whole;
 }
 
 int RecordingMetaFile::read_record(char* buffer, uint32_t length, uint32_t* data_type, int64_t* epoch)
 {
-    if (length == 0)
-        return 0;
     return read_next_record(buffer, length, nullptr, data_type, epoch);
 }
 
@@ -529,8 +547,6 @@ int RecordingMetaFile::read_record(Bytes& record, uint32_t max_length, uint32_t*
 int RecordingMetaFile::read_next_record(
     char* buffer, uint32_t length, Bytes* grow, uint32_t* data_type, int64_t* epoch)
 {
-    // The byte count comes back as an int.
-    length = std::min<uint32_t>(length, INT_MAX);
     // A close entry or a failed read hands out no bytes of an earlier read.
     if (grow)
         grow->clear();
@@ -538,36 +554,33 @@ int RecordingMetaFile::read_next_record(
         if (!is_open() || at_end())
             return ReadFailed;
         MetaEntry entry;
-        if (!read_meta_entry(&entry))
+        Role role = Role::Skipped;
+        if (!peek_entry(&entry, &role))
             return NoEntry;
-        const int64_t time = m_header.created + entry.epoch_offset;
-        if (entry.type == AbstractMetaEntry::CloseFile) {
+        m_chunk_cursor += entry_size;
+        if (role == Role::Close) {
             close_data_file(entry.filename_index);
             if (!at_end())
                 continue;
             *data_type = entry.data_type;
-            *epoch = time;
-            return 0;
+            *epoch = m_header.created + entry.epoch_offset;
+            return EndedByClose;
         }
-        if (!matches_filter(entry))
+        if (role == Role::Skipped)
             continue;
-        // A data file that is gone, emptied or cut costs its own records
-        // only: the records of the other files are still there to be read.
-        const uint32_t size = std::min(length, entry.bytes_written);
-        DataFile* file = data_file_holding(entry, size);
-        if (!file)
-            return pass_over(entry, data_type, epoch);
-        if (grow) {
-            grow->resize(size);
-            buffer = reinterpret_cast<char*>(grow->data());
-        }
-        if (!read_data(*file, entry.offset, buffer, size)) {
-            if (grow)
-                grow->clear();
+        // A damaged entry, a data file that is gone, emptied or cut cost
+        // their own records only: the others are still there to be read.
+        if (const int passed = pass_over_unreadable(entry, role, data_type, epoch))
+            return passed;
+        // The byte count comes back as an int.
+        const uint32_t size = std::min({ length, entry.bytes_written, static_cast<uint32_t>(INT_MAX) });
+        DataFile& file = m_data_files[entry.filename_index];
+        const bool read = grow ? read_growing(file, entry.offset, *grow, size)
+                               : size == 0 || read_data(file, entry.offset, buffer, size);
+        if (!read)
             return ReadFailed;
-        }
         *data_type = entry.data_type;
-        *epoch = time;
+        *epoch = m_header.created + entry.epoch_offset;
         move_past(entry);
         return static_cast<int>(size);
     }
@@ -581,35 +594,59 @@ void RecordingMetaFile::move_past(const MetaEntry& entry)
         fast_forward_to_next_data_record_with_filter();
 }
 
-int RecordingMetaFile::pass_over(const MetaEntry& entry, uint32_t* data_type, int64_t* epoch)
+int RecordingMetaFile::pass_over_unreadable(
+    const MetaEntry& entry, Role role, uint32_t* data_type, int64_t* epoch)
 {
-    *data_type = entry.data_type;
-    *epoch = m_header.created + entry.epoch_offset;
-    move_past(entry);
-    const std::string& unreadable = m_unreadable[entry.filename_index];
-    m_damaged.path = data_file_path(entry.filename_index);
-    m_damaged.reason = unreadable.empty() ? "shorter than its records" : unreadable;
-    return DataFileDamaged;
+    if (role == Role::Damaged) {
+        m_damage.reason = "invalid format";
+        return pass_over(entry, EntryDamaged, data_type, epoch);
+    }
+    if (entry.bytes_written > MaxRecordSize) {
+        m_damage.reason = "a record larger than " + std::to_string(MaxRecordSize) + " bytes";
+        return pass_over(entry, EntryDamaged, data_type, epoch);
+    }
+    if (!data_file_holding(entry)) {
+        const std::string& unreadable = m_unreadable[entry.filename_index];
+        m_damage.reason = unreadable.empty() ? "shorter than its records" : unreadable;
+        return pass_over(entry, DataFileDamaged, data_type, epoch);
+    }
+    return 0;
 }
 
-int RecordingMetaFile::pass_over_damaged_record(uint32_t length, uint32_t* data_type, int64_t* epoch)
+// Called with the chunk's cursor past the entry.
+int RecordingMetaFile::pass_over(const MetaEntry& entry, int result, uint32_t* data_type, int64_t* epoch)
 {
-    length = std::min<uint32_t>(length, INT_MAX);
+    *data_type = Sarvik::is_single_data_type(plain_type(entry.data_type)) ? entry.data_type : 0;
+    *epoch = m_header.created + entry.epoch_offset;
+    m_damage.path = result == EntryDamaged ? m_meta_filename : data_file_path(entry.filename_index);
+    if (m_passed_over.empty())
+        m_passed_over.resize(static_cast<size_t>(m_last_entry_index + 1));
+    const auto entry_index
+        = static_cast<size_t>((position() - entry_size - m_first_entry_offset) / entry_size);
+    m_damage.first_time = entry_index < m_passed_over.size() && !m_passed_over[entry_index];
+    if (m_damage.first_time)
+        m_passed_over[entry_index] = true;
+    move_past(entry);
+    return result;
+}
+
+int RecordingMetaFile::pass_over_damaged_record(uint32_t* data_type, int64_t* epoch)
+{
     const int64_t start = position();
     // The entries up to the next record are taken as a read takes them (a
-    // close entry closes its data file); a record that its data file holds
-    // is left where it is, and so is anything a read must report.
-    while (is_open() && !at_end() && (m_chunk_cursor < m_chunk_end || fill_chunk())) {
-        MetaEntry entry;
-        if (!decode_entry(&m_chunk[m_chunk_cursor], &entry))
-            break;
-        if (matches_filter(entry)) {
-            if (data_file_holding(entry, std::min(length, entry.bytes_written)))
-                break;
+    // close entry closes its data file); a record that can be read is left
+    // where it is, and so is a failing read, which the next read reports.
+    MetaEntry entry;
+    Role role = Role::Skipped;
+    while (!at_end() && peek_entry(&entry, &role)) {
+        if (role == Role::Record || role == Role::Damaged) {
             m_chunk_cursor += entry_size;
-            return pass_over(entry, data_type, epoch);
+            if (const int passed = pass_over_unreadable(entry, role, data_type, epoch))
+                return passed;
+            m_chunk_cursor -= entry_size;
+            break;
         }
-        if (entry.type == AbstractMetaEntry::CloseFile)
+        if (role == Role::Close)
             close_data_file(entry.filename_index);
         m_chunk_cursor += entry_size;
     }
@@ -637,6 +674,27 @@ bool RecordingMetaFile::read_data(DataFile& file, int64_t offset, char* buffer, 
     }
     if (size > 0)
         std::memcpy(buffer, file.ahead.data() + (offset - file.ahead_start), size);
+    return true;
+}
+
+bool RecordingMetaFile::read_growing(DataFile& file, int64_t offset, Bytes& record, uint32_t size)
+{
+    if (size <= ReadAheadRecordSize) {
+        record.resize(size);
+        return size == 0 || read_data(file, offset, reinterpret_cast<char*>(record.data()), size);
+    }
+    // The file's size, checked when it was opened, may have changed since:
+    // memory is taken as its bytes come, not at once for all that the entry
+    // claims.
+    for (uint32_t done = 0; done < size;) {
+        const uint32_t part = std::min(size - done, GrowthSize);
+        record.resize(done + part);
+        if (!read_direct(file, offset + done, reinterpret_cast<char*>(record.data()) + done, part)) {
+            record.clear();
+            return false;
+        }
+        done += part;
+    }
     return true;
 }
 
@@ -668,10 +726,10 @@ std::string RecordingMetaFile::data_file_path(uint32_t index) const
     return directory_or_current(dirname(m_meta_filename)) + "/" + m_file_map[index];
 }
 
-RecordingMetaFile::DataFile* RecordingMetaFile::data_file_holding(const MetaEntry& entry, uint32_t size)
+RecordingMetaFile::DataFile* RecordingMetaFile::data_file_holding(const MetaEntry& entry)
 {
     DataFile* file = data_file(entry.filename_index);
-    if (!file || entry.offset > file->size || size > file->size - entry.offset)
+    if (!file || entry.offset > file->size || entry.bytes_written > file->size - entry.offset)
         return nullptr;
     return file;
 }
@@ -685,7 +743,8 @@ RecordingMetaFile::DataFile* RecordingMetaFile::data_file(uint32_t index)
         return nullptr;
     const std::string directory = directory_or_current(dirname(m_meta_filename));
     const std::string name = data_file_path(index);
-    // Checked again here: the file may have been replaced since the open.
+    // Checked here, as the file is opened: one that leads outside the
+    // recording (a symbolic link put in its place) costs its own records.
     if (whereabouts(name, directory) == Whereabouts::Outside) {
         m_unreadable[index] = "leads outside the recording";
         return nullptr;
@@ -733,15 +792,14 @@ void RecordingMetaFile::fast_forward_to_next_data_record_with_filter()
             if (!fill_chunk())
                 return;
         }
+        // A damaged entry that may be a record of the filter's types stops
+        // the scan too: the next read passes over it.
         MetaEntry entry;
-        if (!decode_entry(&m_chunk[m_chunk_cursor], &entry)) {
-            report_damaged_entry();
-            fast_forward_to_eof();
+        const bool whole = decode_entry(&m_chunk[m_chunk_cursor], &entry);
+        const Role role = role_of(entry, whole);
+        if (role == Role::Record || role == Role::Damaged)
             return;
-        }
-        if (matches_filter(entry))
-            return;
-        if (entry.type == AbstractMetaEntry::CloseFile)
+        if (role == Role::Close)
             close_data_file(entry.filename_index);
         m_chunk_cursor += entry_size;
     }

@@ -3,9 +3,12 @@
 // records of types outside a filter, and seeks by time and by byte.
 //
 // A recording comes from disk, from another machine or from a crash, so
-// nothing in it is trusted: a file that breaks the format is refused on open
-// or, for a damaged entry met while reading, read as ended there, with a line
-// on standard output; never a crash, a hang or a read out of bounds.
+// nothing in it is trusted: a file whose header breaks the format is refused
+// on open, with a line on standard output; an entry met while reading that
+// cannot be read, or that claims a record larger than MaxRecordSize, costs
+// its own record only (reading passes over it and goes on with the next);
+// never a crash, a hang, a read out of bounds or memory taken for bytes that
+// are not there.
 #pragma once
 
 #include <array>
@@ -36,19 +39,39 @@ public:
     // Beside an index file while it is written: the names of its data files.
     static constexpr const char* JournalName = "sarvik_recording_meta_tmp.writing";
 
+    // The largest record that is read: 32 MiB. A module's largest message
+    // is a framed packet of at most 19,998 bytes (the receive buffer of a
+    // live link holds 20,000), so a record (a stored packet, the CSV lines
+    // of one, or the user header an application writes) stays far below
+    // it; an entry that claims more is damaged, and a forged one cannot make
+    // a reader take more memory than this for a record.
+    static constexpr uint32_t MaxRecordSize = 32 * 1024 * 1024;
+
     // Results of read_record besides a byte count.
     static constexpr int ReadFailed = -1; // closed, at the end, or a read error
     static constexpr int NoEntry = -2; // no further entry could be read
-    // The record's data file is missing, unreadable or too short to hold it:
-    // the record is passed over (its type and time are given, no bytes), and
-    // damaged_data_file() says which file and why. Nothing is printed: the
-    // caller reports each such file once.
+    // The record's data file is missing, unreadable, outside the recording
+    // or too short to hold it: the record is passed over (its type and time
+    // are given, no bytes), and damage() says which file and why. Nothing is
+    // printed: the caller reports each such file once.
     static constexpr int DataFileDamaged = -3;
+    // The record's entry cannot be read (an unknown kind, a data type or
+    // file that is none of the recording's, an offset outside any file) or
+    // claims a record larger than MaxRecordSize: passed over as above, its
+    // type given when the entry names one (else 0); damage() names the
+    // index file.
+    static constexpr int EntryDamaged = -4;
+    // A close entry ended the file: no record, its type and time are given.
+    static constexpr int EndedByClose = -5;
 
-    // A data file that a record could not be read from.
-    struct DamagedDataFile {
+    // What a record passed over could not be read from: its data file, or,
+    // for a damaged entry, this index file.
+    struct Damage {
         std::string path;
         std::string reason;
+        // The record was never passed over before by this object: a seek
+        // back, or a peek and the read after it, pass over it again.
+        bool first_time = false;
     };
 
     // Stores the name and opens the file.
@@ -84,28 +107,33 @@ public:
     // True once no record that passes the filter is left.
     bool at_end() const;
 
-    // Decodes the next entry; false when there is none (or it is damaged).
+    // Decodes the next entry and moves past it; false when none is left or
+    // it cannot be read (a damaged entry is passed over: the next call gives
+    // the one after it).
     bool read_meta_entry(MetaEntry* entry);
     // Copies the next record that passes the filter into the buffer, cut to
     // its length, and gives its stored data type (the complement of the type
     // bit for a user header) and its time in ms since 1970. Returns the
-    // number of bytes copied, ReadFailed, NoEntry or DataFileDamaged; 0 at
-    // once for a buffer length of 0, and 0 with the close entry's type when a
-    // close entry ends the file.
+    // number of bytes copied, ReadFailed, NoEntry, DataFileDamaged,
+    // EntryDamaged or EndedByClose. Each result but ReadFailed and NoEntry
+    // moves past the record, whatever the length: a read of length 0 takes
+    // its record and copies nothing. Only a record that its data file holds
+    // whole is read, also when the length would take part of it.
     int read_record(char* buffer, uint32_t length, uint32_t* data_type, int64_t* epoch);
-    // The same into a vector sized to the record (at most max_length bytes),
-    // after checking that its data file holds it: a damaged entry cannot ask
-    // for more memory than the data file has bytes.
+    // The same into a vector that holds the record (at most max_length
+    // bytes) and grows as its bytes are read, not at once to the size that
+    // the entry claims.
     int read_record(Bytes& record, uint32_t max_length, uint32_t* data_type, int64_t* epoch);
 
-    // After DataFileDamaged: the data file of the record passed over.
-    const DamagedDataFile& damaged_data_file() const { return m_damaged; }
-    // Passes over the next record that passes the filter when a read of the
-    // length would: its data file cannot give it. Returns DataFileDamaged
-    // then, as read_record does; else 0, the position kept (the record can
-    // be read, no record is left, or a damaged entry or a failing read is
-    // ahead, which the next read reports).
-    int pass_over_damaged_record(uint32_t length, uint32_t* data_type, int64_t* epoch);
+    // After DataFileDamaged or EntryDamaged: what the record passed over
+    // could not be read from.
+    const Damage& damage() const { return m_damage; }
+    // Passes over the next record that passes the filter when it cannot be
+    // read: its entry is damaged or its data file cannot give it. Returns
+    // DataFileDamaged or EntryDamaged then, as read_record does; else 0, the
+    // position kept (the record can be read, no record is left, or a failing
+    // read is ahead, which the next read reports).
+    int pass_over_damaged_record(uint32_t* data_type, int64_t* epoch);
 
     // Positions at the first entry whose epoch offset is at least ms; false
     // (position kept) when closed or ms lies beyond the duration.
@@ -134,6 +162,8 @@ private:
     static constexpr int64_t ReadAheadSize = 64 * 1024;
     // Larger records are read straight into the caller's buffer.
     static constexpr uint32_t ReadAheadRecordSize = 16 * 1024;
+    // A record read into a vector grows by at most this much per read.
+    static constexpr uint32_t GrowthSize = 1024 * 1024;
     // Entries are read ahead in chunks of whole entries.
     static constexpr size_t ChunkSize = 124 * AbstractMetaEntry::EntrySize;
 
@@ -147,11 +177,15 @@ private:
     void scan_entries();
     bool read_link(std::string* link);
     void resolve_link(const std::string& link);
-    // Whether a file-map name, or the resolved link, leads to a file inside
-    // the directory it is relative to once symbolic links are followed (a
-    // name that leads nowhere yet counts as inside: it fails when read).
-    bool data_file_inside(const std::string& name) const;
+    // Whether the resolved link leads to a file inside the directory it is
+    // relative to once symbolic links are followed (a name that leads
+    // nowhere yet counts as inside: it fails when read). A data file is
+    // checked when it is opened: one that leads outside costs its own
+    // records.
     bool link_inside(const std::string& link) const;
+    // The header's bytes recorded is the running total of its last entry
+    // (0 without entries).
+    bool total_agrees();
 
     int64_t end_of_entries() const
     {
@@ -159,19 +193,33 @@ private:
     }
     bool read_at(int64_t position, char* buffer, size_t size, const char* read_failure);
     bool fill_chunk();
+    // Fills every field; false when the entry breaks the format.
     bool decode_entry(const char* raw, MetaEntry* entry) const;
-    void report_damaged_entry();
-    bool matches_filter(const MetaEntry& entry) const;
+
+    // What reading makes of an entry.
+    enum class Role {
+        Record, // a record that passes the filter
+        Close, // closes its data file
+        Skipped, // a record of another type, or a damaged close entry
+        Damaged, // a record that cannot be read from its entry
+    };
+    Role role_of(const MetaEntry& entry, bool whole) const;
+    // Decodes the entry at the chunk's cursor, which stays there; false when
+    // no entry is left or the chunk cannot be read.
+    bool peek_entry(MetaEntry* entry, Role* role);
 
     int read_next_record(char* buffer, uint32_t length, Bytes* grow, uint32_t* data_type, int64_t* epoch);
     // Moves past a record that was read or passed over, as reading does.
     void move_past(const MetaEntry& entry);
-    // Passes over the entry's record, which its data file cannot give: gives
-    // its type and time, moves past it and notes the file as damaged.
-    int pass_over(const MetaEntry& entry, uint32_t* data_type, int64_t* epoch);
-    // The entry's data file when it holds the first size bytes of the
-    // record; null when it cannot give them.
-    DataFile* data_file_holding(const MetaEntry& entry, uint32_t size);
+    // Passes over the entry's record, whose entry (EntryDamaged) or data
+    // file (DataFileDamaged) cannot give it: gives its type (0 for an entry
+    // that names none) and time, moves past it and notes what was damaged.
+    int pass_over(const MetaEntry& entry, int result, uint32_t* data_type, int64_t* epoch);
+    // Passes over the record when it cannot be read; 0 when it can.
+    int pass_over_unreadable(const MetaEntry& entry, Role role, uint32_t* data_type, int64_t* epoch);
+    // The entry's data file when it holds the whole record; null when it
+    // cannot give it.
+    DataFile* data_file_holding(const MetaEntry& entry);
     // The data file open for reading; null when it cannot be read (the
     // reason in m_unreadable, so that it is not tried again for each of its
     // records).
@@ -180,6 +228,8 @@ private:
     // Reads size bytes at the offset, which the file holds.
     bool read_data(DataFile& file, int64_t offset, char* buffer, uint32_t size);
     bool read_direct(DataFile& file, int64_t offset, char* buffer, uint32_t size);
+    // The same into the vector, grown as the bytes are read.
+    bool read_growing(DataFile& file, int64_t offset, Bytes& record, uint32_t size);
     void close_data_file(uint32_t index);
     void close_data_files();
 
@@ -200,7 +250,11 @@ private:
     std::vector<DataFile> m_data_files;
     // Per data file: why it cannot be read; empty while it can.
     std::vector<std::string> m_unreadable;
-    DamagedDataFile m_damaged;
+    Damage m_damage;
+    // Per entry, whether its record was passed over; kept over a close and
+    // an open, sized when the first record is passed over (one bit per
+    // entry: far less than the entries take in the file).
+    std::vector<bool> m_passed_over;
     int64_t m_first_entry_offset = 0;
     int64_t m_last_entry_offset = 0;
     int64_t m_last_entry_index = -1;

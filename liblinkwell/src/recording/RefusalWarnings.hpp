@@ -12,11 +12,13 @@
 #include <map>
 #include <string>
 
+#include "recording/ReportThrottle.hpp"
+
 namespace Sarvik {
 
 class RefusalWarnings {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = ReportThrottle::Clock;
 
     explicit RefusalWarnings(Clock::duration interval = std::chrono::seconds(1));
 
@@ -34,12 +36,14 @@ public:
 
 private:
     struct Source {
-        Clock::time_point last_line;
-        uint64_t untold = 0;
+        explicit Source(Clock::duration interval)
+            : lines(interval)
+        { }
+        ReportThrottle lines;
         size_t last_size = 0;
         std::string last_reason;
     };
-    static std::string summary(const std::string& source, const Source& s);
+    static std::string summary(const std::string& source, uint64_t count, const Source& s);
 
     Clock::duration interval_;
     std::map<std::string, Source> sources_;

@@ -88,7 +88,7 @@ bool SessionIndexWriter::ensure_open(SessionMetaData& session, std::string& erro
     }
     const std::string directory = working_directory_of(session);
     if (!session.current_sub_directory.empty() && !UnicodeFile::create_directory(directory)) {
-        reports.warn("failed to create session sub-directory\n  |-- directory: " + directory);
+        reports.warn_failure("failed to create session sub-directory\n  |-- directory: " + directory);
         error = "failed to create session sub-directory " + directory;
         return false;
     }
@@ -107,7 +107,7 @@ bool SessionIndexWriter::create_session_directory(SessionMetaData& session, std:
         rename_directory(session);
     const std::string directory = session.session_directory;
     if (!UnicodeFile::create_directory(directory)) {
-        reports.warn("failed to create session directory\n  |-- directory: " + directory);
+        reports.warn_failure("failed to create session directory\n  |-- directory: " + directory);
         error = "failed to create session directory " + directory;
         return false;
     }
@@ -131,7 +131,7 @@ bool SessionIndexWriter::open_index_file(
     reports.logger().log(3, "  |-- file: " + index.filename());
     session.bytes_recorded = 0;
     const auto give_up = [&](const std::string& text) {
-        reports.warn(text);
+        reports.warn_failure(text);
         error = text;
         if (index.is_open())
             index.close();

@@ -18,6 +18,8 @@ namespace model_commands {
 using namespace commandtest;
 using simmodule::byte_reply;
 using simmodule::f32_reply;
+using simmodule::garbled;
+using simmodule::Garbling;
 using simmodule::get_reply;
 using simmodule::system_info_reply;
 using simmodule::text_reply;
@@ -169,6 +171,7 @@ std::vector<simmodule::Rule> answer(const Bytes& reply)
 }
 const std::vector<simmodule::Rule> acked { simmodule::Rule({}).ack() };
 const std::vector<simmodule::Rule> refused { simmodule::Rule({}).error(module_error_code) };
+const Bytes zone_limits = f32_reply(0x96A10A1D, { 0.25f, 9.0f, 0.5f });
 
 // A whole file of three bytes: open, length, one chunk, close.
 const std::vector<simmodule::Rule> three_byte_file {
@@ -342,7 +345,16 @@ template <typename M> std::vector<Row> application_module_rows()
                 .answered("refused", refused, "7 | -1234.5 | -1234.5"),
             same(METHOD(M, get_detection_zone_limits), &R::get_detection_zone_limits_no_throw, out, out, out)
                 .answered("three floats", answer(f32_reply(0x96A10A1D, { 0.25f, 9.0f, 0.5f })),
-                    "0 | 0.25 | 9 | 0.5"),
+                    "0 | 0.25 | 9 | 0.5")
+                // A reply that does not decode fails with 1, never with a
+                // code the module did not send.
+                .answered("one value where three are due", answer(f32_reply(0x96A10A1D, { 0.25f })),
+                    "1 | -1234.5 | -1234.5 | -1234.5")
+                .answered("a length past its end", answer(garbled(zone_limits, Garbling::LengthPastEnd)),
+                    "1 | -1234.5 | -1234.5 | -1234.5")
+                .answered("an error cut short of its code", answer(short_error_reply()),
+                    "1 | -1234.5 | -1234.5 | -1234.5")
+                .answered("refused", refused, "7 | -1234.5 | -1234.5 | -1234.5"),
             same(METHOD(M, set_led_control), &R::set_led_control_no_throw, u8 { 0x21 }, u8 { 0x43 }),
             same(METHOD(M, get_led_control), &R::get_led_control_no_throw, out),
             same(METHOD(M, set_output_control), &R::set_output_control_no_throw, u32 { 1 }, u32 { 2 }),
@@ -393,7 +405,9 @@ template <typename M> std::vector<Row> application_module_rows()
                 .answered("refused", refused, "7"),
 
             same(METHOD(M, get_iopin_control), &R::get_iopin_control_no_throw, u32 { 1 }, out, out)
-                .answered("two words", answer(get_reply(0x11, 0, u32s({ 5, 6 }))), "0 | 5 | 6"),
+                .answered("two words", answer(get_reply(0x11, 0, u32s({ 5, 6 }))), "0 | 5 | 6")
+                .answered("one word where two are due", answer(get_reply(0x11, 0, u32s({ 5 }))),
+                    "1 | 3735928559 | 3735928559"),
         });
 }
 

@@ -19,6 +19,8 @@ namespace py_model_commands {
 using namespace commandtest;
 using simmodule::byte_reply;
 using simmodule::f32_reply;
+using simmodule::garbled;
+using simmodule::Garbling;
 using simmodule::get_reply;
 using simmodule::pong_reply;
 using simmodule::system_info_reply;
@@ -146,6 +148,7 @@ std::vector<simmodule::Rule> answer(const Bytes& reply)
 }
 const std::vector<simmodule::Rule> acked { simmodule::Rule({}).ack() };
 const std::vector<simmodule::Rule> refused { simmodule::Rule({}).error(module_error_code) };
+const Bytes zone_limits = f32_reply(0x96A10A1D, { 0.25f, 9.0f, 0.5f });
 
 // A whole file of three bytes: open, length, one chunk, close.
 const std::vector<simmodule::Rule> three_byte_file {
@@ -300,8 +303,16 @@ template <typename M> std::vector<Row> application_module_rows()
             same(METHOD(M, set_detection_zone), &R::set_detection_zone, 0.5f, 4.5f)
                 .answered("refused", refused, sarvik(7, "set_detection_zone failed")),
             same(METHOD(M, get_detection_zone_limits), &R::get_detection_zone_limits)
-                .answered(
-                    "three floats", answer(f32_reply(0x96A10A1D, { 0.25f, 9.0f, 0.5f })), "0.25, 9, 0.5"),
+                .answered("three floats", answer(zone_limits), "0.25, 9, 0.5")
+                // A reply that does not decode fails with code 1, never with
+                // a code the module did not send.
+                .answered("one value where three are due", answer(f32_reply(0x96A10A1D, { 0.25f })),
+                    sarvik(1, "get_detection_zone_limits failed"))
+                .answered("a length past its end", answer(garbled(zone_limits, Garbling::LengthPastEnd)),
+                    sarvik(1, "get_detection_zone_limits failed"))
+                .answered("an error cut short of its code", answer(short_error_reply()),
+                    sarvik(1, "get_detection_zone_limits failed"))
+                .answered("refused", refused, sarvik(7, "get_detection_zone_limits failed")),
             same(METHOD(M, set_led_control), &R::set_led_control, u8 { 0x21 }, u8 { 0x43 }),
             same(METHOD(M, get_led_control), &R::get_led_control),
             same(METHOD(M, set_output_control), &R::set_output_control, u32 { 1 }, u32 { 2 }),
@@ -328,7 +339,9 @@ template <typename M> std::vector<Row> application_module_rows()
                 .answered("acknowledged", acked, "ok")
                 .answered("refused", refused, sarvik(7, "set_parameter_file failed")),
             same(METHOD(M, get_iopin_control), &R::get_iopin_control, u32 { 1 })
-                .answered("two words", answer(get_reply(0x11, 0, u32s({ 5, 6 }))), "5, 6"),
+                .answered("two words", answer(get_reply(0x11, 0, u32s({ 5, 6 }))), "5, 6")
+                .answered("one word where two are due", answer(get_reply(0x11, 0, u32s({ 5 }))),
+                    sarvik(1, "get_iopin_control failed")),
         });
 }
 

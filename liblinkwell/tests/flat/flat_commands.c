@@ -92,6 +92,14 @@ static int get_detection_zone(Z3_Type* z3, char* out, size_t size)
     return result;
 }
 
+static int get_detection_zone_limits(Z3_Type* z3, char* out, size_t size)
+{
+    float first = -9, second = -9, third = -9;
+    const int result = vmx_get_detection_zone_limits(z3, &first, &second, &third);
+    snprintf(out, size, "%g %g %g", first, second, third);
+    return result;
+}
+
 static int set_led_control(Z3_Type* z3, char* out, size_t size)
 {
     (void)out;
@@ -289,6 +297,22 @@ static const struct CommandRow rows[] = {
     { "getter refused", "10 11", NULL, 9, get_sensitivity, "10 11 2b 11 a5 10", 1, "7777" },
     { "getter of two values", "10 11", "11 12 1c 0a a1 96 00 00 00 00 08 00 00 00 00 00 00 3f 00 00 80 40", 0,
         get_detection_zone, "10 11 1c 0a a1 96", 0, "0.5 4" },
+    /* A reply that does not decode is a failure of its own (1), never an
+     * error code the module did not send. */
+    { "zone limits", "10 11", "11 12 1d 0a a1 96 00 00 00 00 0c 00 00 00 00 00 80 3e 00 00 10 41 00 00 00 3f",
+        0, get_detection_zone_limits, "10 11 1d 0a a1 96", 0, "0.25 9 0.5" },
+    { "zone limits, a length past the reply's end", "10 11",
+        "11 12 1d 0a a1 96 00 00 00 00 fc ff ff ff 00 00 80 3e", 0, get_detection_zone_limits,
+        "10 11 1d 0a a1 96", 1, "-9 -9 -9" },
+    { "zone limits, one value where three are due", "10 11",
+        "11 12 1d 0a a1 96 00 00 00 00 04 00 00 00 00 00 80 3e", 0, get_detection_zone_limits,
+        "10 11 1d 0a a1 96", 1, "-9 -9 -9" },
+    { "zone limits, an error cut short of its code", "10 11", "20 07 00 00", 0, get_detection_zone_limits,
+        "10 11 1d 0a a1 96", 1, "-9 -9 -9" },
+    { "zone limits refused passes the module's code", "10 11", NULL, 7, get_detection_zone_limits,
+        "10 11 1d 0a a1 96", 7, "-9 -9 -9" },
+    { "getter of two values, cut in its header", "10 11", "11 12 1c 0a a1 96 00 00 00", 0, get_detection_zone,
+        "10 11 1c 0a a1 96", 1, "-9 -9" },
     { "byte arguments keep their low bytes", "24", "10", 0, set_led_control, "24 03 c8", 0, "" },
     { "sensor mode manual", "20", "10", 0, sensor_mode_manual, "20 12", 0, "" },
     { "sensor mode and submode", "20", "10", 0, sensor_mode_and_submode, "20 10 05", 0, "" },
@@ -329,6 +353,9 @@ static const struct CommandRow rows[] = {
     { "pin control", "40 11", "11 11 03 00 00 00 00 00 00 00 08 00 00 00 01 00 00 00 02 00 00 00", 0,
         pin_control, "40 11 03 00 00 00", 0, "1 2" },
     { "pin control refused passes the module's code", "40 11", NULL, 6, pin_control, "40 11 03 00 00 00", 6,
+        "7777 7777" },
+    { "pin control, one value where two are due", "40 11",
+        "11 11 03 00 00 00 00 00 00 00 04 00 00 00 01 00 00 00", 0, pin_control, "40 11 03 00 00 00", 1,
         "7777 7777" },
     { "pin value", "40 21", "11 11 03 00 00 00 00 00 00 00 04 00 00 00 01 00 00 80", 0, pin_value,
         "40 21 03 00 00 00", 0, "2147483649" },

@@ -41,13 +41,15 @@ static void check_unopened_reader(const unsigned char* record, unsigned int size
 
 /* Reads the session back and converts every record: the user header, the
  * CSV header line (which converts to nothing) and the sleep messages
- * first .. first + count - 1, byte for byte and field by field. */
+ * first .. first + count - 1, byte for byte and field by field. Read again
+ * without room, the same records are taken, without their bytes. */
 static void check_session(const char* index_file, unsigned int first, unsigned int count,
     const char* user_header, unsigned int user_header_size)
 {
     unsigned char record[512];
     unsigned char packet[128];
     unsigned int size = 0, type = 0, length = 0, headers = 0, csv_lines = 0, converted = 0, damaged = 99;
+    unsigned int records = 0, taken = 0;
     long long epoch = 0;
     unsigned char is_header = 0;
     struct Payload message;
@@ -57,6 +59,7 @@ static void check_session(const char* index_file, unsigned int first, unsigned i
     CHECK_INT(1, data_reader_is_open(reader));
     while (!data_reader_at_end(reader)
         && data_reader_read_record(reader, record, &size, sizeof record, &type, &epoch, &is_header) == 0) {
+        ++records;
         if (size == 0)
             continue; /* the close of the last data file */
         CHECK_INT(SLEEP_TYPE, type);
@@ -112,6 +115,17 @@ static void check_session(const char* index_file, unsigned int first, unsigned i
     CHECK_INT(count, converted);
     CHECK_INT(1, csv_lines);
     CHECK_INT(user_header ? 1 : 0, headers);
+
+    data_reader_close(reader);
+    CHECK_INT(0, data_reader_open(reader, index_file, (int)strlen(index_file), -1));
+    for (; taken <= records && !data_reader_at_end(reader); ++taken) {
+        size = 99;
+        CHECK_INT(0, data_reader_read_record(reader, NULL, &size, 0, &type, &epoch, &is_header));
+        CHECK_INT(0, size);
+        CHECK_INT(SLEEP_TYPE, type);
+    }
+    CHECK_INT(records, taken);
+    CHECK_INT(1, data_reader_at_end(reader));
     data_reader_destroy(reader);
 }
 

@@ -249,6 +249,7 @@ REFUSAL(no_size_out, data_reader_get_size(open_reader, NULL))
 REFUSAL(no_types_out, data_reader_get_data_types(open_reader, NULL))
 REFUSAL(no_max_size_out, data_reader_get_max_record_size(open_reader, NULL))
 REFUSAL(no_damaged_types_out, data_reader_get_damaged_data_types(open_reader, NULL))
+REFUSAL(no_damaged_count_out, data_reader_get_damaged_record_count(open_reader, NULL))
 REFUSAL(no_state_out, data_player_get_state(player, NULL))
 REFUSAL(no_player_filter_out, data_player_get_filter(player, NULL))
 REFUSAL(no_position_out, data_player_get_position(player, NULL))
@@ -436,6 +437,7 @@ static const struct RefusalRow rows[] = {
     { "recording, no output: data types", no_types_out, 1 },
     { "recording, no output: largest record", no_max_size_out, 1 },
     { "recording, no output: damaged types", no_damaged_types_out, 1 },
+    { "recording, no output: damaged count", no_damaged_count_out, 1 },
     { "recording, no output: player state", no_state_out, 1 },
     { "recording, no output: player filter", no_player_filter_out, 1 },
     { "recording, no output: position", no_position_out, 1 },

@@ -235,24 +235,29 @@ std::vector<ReceiveCase> receive_cases()
             { packet("26"), error_event(4), packet("26") }, idle },
         { "LargestRawLengthFits", 8, { hex("51 02 00 00 00 aa bb cc") }, { 1 },
             { packet("51 02 00 00 00 aa bb") }, idle },
-        { "RawLengthOneTooLong", 8, { hex("51 03 00 00 00 aa bb cc dd") }, { -1 }, { error_event(4) }, idle },
+        // A length that cannot fit is refused as soon as it has arrived, and
+        // what follows the header is received: here the next packet.
+        { "RawLengthOneTooLong", 8, { hex("51 03 00 00 00 7d 26 5b 7e") }, { 1 },
+            { error_event(4), packet("26") }, idle },
+        { "RawLengthOneTooLongLeavesItsDataAsStrayBytes", 8, { hex("51 03 00 00 00 aa bb cc dd") }, { 0 },
+            { error_event(4) }, "framed, 4 stored" },
         { "LargestMarkerFits", 8, { hex("7c 7c 7c 7c 03 00 00 00 ee 01 02 03") }, { 1 },
             { packet("01 02 03") }, idle },
-        { "MarkerOneTooLong", 8, { hex("7c 7c 7c 7c 04 00 00 00 ee 01 02 03 04") }, { -1 },
-            { error_event(4) }, idle },
+        { "MarkerOneTooLong", 8, { hex("7c 7c 7c 7c 04 00 00 00 7d 26 5b 7e") }, { 1 },
+            { error_event(4), packet("26") }, idle },
         { "CapacityZero", 0, { hex("7d 26 5b 7e"), hex("7e") }, { -1, -1 },
             { error_event(4), error_event(4) }, idle },
+        { "RawHeaderLongerThanTheBuffer", 4, { hex("51 00 00 00 00 7d") }, { -1 }, { error_event(4) }, idle },
 
         // Lengths near 2^32 must not wrap around to a small packet.
-        { "RawLengthAllOnesEndsInBufferFull", 16, { hex("51 ff ff ff ff 00"), Bytes(10, 0x00), hex("00") },
-            { 0, 0, -1 }, { error_event(4) }, idle },
-        { "RawLengthWrapsTo32BitZero", 16, { hex("51 fa ff ff ff"), Bytes(12, 0x00) }, { 0, -1 },
-            { error_event(4) }, idle },
-        { "MarkerLengthAllOnesEndsInBufferFull", 16,
-            { hex("7c 7c 7c 7c ff ff ff ff"), Bytes(12, 0x00), hex("00") }, { 0, 0, -1 }, { error_event(4) },
-            idle },
-        { "MarkerLengthAllOnesIsStillInProgress", 64, { hex("7c 7c 7c 7c ff ff ff ff 00 01") }, { 0 }, {},
-            "marker, 6 stored" },
+        { "RawLengthAllOnes", 16, { hex("51 ff ff ff ff"), hex("7d 26 5b 7e") }, { 0, 1 },
+            { error_event(4), packet("26") }, idle },
+        { "RawLengthWrapsTo32BitZero", 16, { hex("51 fa ff ff ff 7d 26 5b 7e") }, { 1 },
+            { error_event(4), packet("26") }, idle },
+        { "MarkerLengthAllOnes", 64, { hex("7c 7c 7c 7c ff ff ff ff"), hex("7d 26 5b 7e") }, { 0, 1 },
+            { error_event(4), packet("26") }, idle },
+        { "MarkerLengthWrapsTo32BitZero", 16, { hex("7c 7c 7c 7c fb ff ff ff 7d 26 5b 7e") }, { 1 },
+            { error_event(4), packet("26") }, idle },
 
         // The buffer of a connection: 19998 payload bytes at most.
         { "LargestFramedPacketOfAConnection", connection_capacity, { frame(Bytes(19998, 0x01)) }, { 1 },
@@ -262,12 +267,29 @@ std::vector<ReceiveCase> receive_cases()
         { "LargestRawLengthOfAConnection", connection_capacity,
             { cat({ hex("51 1a 4e 00 00"), Bytes(19994, 0x7d), hex("7e") }) }, { 1 },
             { packet(cat({ hex("51 1a 4e 00 00"), Bytes(19994, 0x7d) })) }, idle },
+        { "RawLengthOneTooLongForAConnection", connection_capacity, { hex("51 1b 4e 00 00 7d 26 5b 7e") },
+            { 1 }, { error_event(4), packet("26") }, idle },
+        { "LargestMarkerOfAConnection", connection_capacity,
+            { cat({ hex("7c 7c 7c 7c 1b 4e 00 00 ee"), Bytes(19995, 0x7e) }) }, { 1 },
+            { packet(Bytes(19995, 0x7e)) }, idle },
+        { "MarkerOneTooLongForAConnection", connection_capacity,
+            { hex("7c 7c 7c 7c 1c 4e 00 00 7d 26 5b 7e") }, { 1 }, { error_event(4), packet("26") }, idle },
+        // A stray header announcing 4 GiB, then the packets a module goes on
+        // sending: none of them is lost.
+        { "StrayRawHeaderThenPackets", connection_capacity,
+            { cat({ hex("51 ff ff ff ff"), frame(Bytes(40, 0x33)), frame(hex("26")) }) }, { 2 },
+            { error_event(4), packet(Bytes(40, 0x33)), packet("26") }, idle },
+        { "StrayMarkerHeaderThenPackets", connection_capacity,
+            { cat({ hex("7c 7c 7c 7c ff ff ff ff"), frame(Bytes(40, 0x33)), frame(hex("26")) }) }, { 2 },
+            { error_event(4), packet(Bytes(40, 0x33)), packet("26") }, idle },
     };
 }
 
-bool has_buffer_full(const ReceiveCase& c)
+// A byte that arrives with the buffer full drops the rest of its chunk, so
+// where the chunks are cut changes what is received.
+bool drops_rest_of_a_chunk(const ReceiveCase& c)
 {
-    return std::find(c.events.begin(), c.events.end(), error_event(4)) != c.events.end();
+    return std::find(c.returns.begin(), c.returns.end(), -1) != c.returns.end();
 }
 
 // The stream of a case cut into chunks: one byte each, and in two at every
@@ -305,7 +327,7 @@ TEST_P(ReceiveTable, Receives)
 
     // Packets may be split anywhere: unless a buffer-full error drops the
     // rest of a chunk, every chunking gives the same callbacks.
-    if (has_buffer_full(c))
+    if (drops_rest_of_a_chunk(c))
         return;
     const Bytes whole = cat_all(c.chunks);
     int expected_packets = 0;

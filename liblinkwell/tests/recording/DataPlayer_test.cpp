@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 using Sarvik::DataPlayer;
@@ -305,4 +307,135 @@ TEST_F(Player, RateZeroReleasesNothingUntilTheRateChanges)
 
     player.set_playback_rate(-1.0f);
     EXPECT_EQ(byte_labels(3), playback.next());
+}
+
+namespace {
+
+// Records of `size` bytes, "r<i>" padded with dots, 1 ms apart: 300 of 300
+// bytes make a data file larger than the reader's read-ahead window and an
+// index file of several read-ahead chunks, so that both are read from disk
+// again in the middle of a pass.
+std::vector<StoredRecord> padded_records(int count, size_t size)
+{
+    std::vector<StoredRecord> records;
+    for (int i = 0; i < count; ++i) {
+        std::string bytes = "r" + std::to_string(i);
+        bytes.resize(size, '.');
+        records.push_back({ byte_data_type, bytes, static_cast<uint32_t>(i) });
+    }
+    return records;
+}
+
+Labels labels_of(const std::vector<StoredRecord>& records)
+{
+    Labels labels;
+    for (const StoredRecord& record : records)
+        labels.push_back(record.bytes);
+    return labels;
+}
+
+// What a damage does to a recording that plays: the reason playback stops
+// for within the pass under way, or, when the pass can end (a file removed
+// while the reader holds it open is still read), the reason a loop stops
+// for when it opens the recording again.
+struct VanishingFiles {
+    const char* name;
+    std::function<void(const std::string& directory)> apply;
+    const char* stops_the_pass; // "" when the pass ends
+    const char* stops_a_loop;
+};
+
+const std::string cannot_open = "the recording cannot be opened: ";
+const std::string cannot_read = "the recording cannot be read: ";
+
+void cut_to_half(const std::string& path)
+{
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+}
+
+} // namespace
+
+TEST_F(Player, ARecordingWhoseFilesVanishWhilePlayingEndsOrStopsAndSaysWhy)
+{
+    namespace fs = std::filesystem;
+    const VanishingFiles cases[] = {
+        { "index file removed", [](const std::string& d) { fs::remove(d + "/sarvik_recording_meta.dat"); },
+            "", "opened" },
+        { "index file cut", [](const std::string& d) { cut_to_half(d + "/sarvik_recording_meta.dat"); },
+            "read", "read" },
+        { "data file removed", [](const std::string& d) { fs::remove(d + "/sarvik_2048.dat"); }, "", "read" },
+        { "data file cut", [](const std::string& d) { cut_to_half(d + "/sarvik_2048.dat"); }, "read",
+            "read" },
+        { "session folder removed", [](const std::string& d) { fs::remove_all(d); }, "", "opened" },
+    };
+    const std::vector<StoredRecord> records = padded_records(300, 300);
+    const Labels recorded = labels_of(records);
+    for (const VanishingFiles& c : cases) {
+        for (const bool loop : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (loop ? ", looping" : ""));
+            TempDir session_dir;
+            const std::string index = write_session(session_dir.path(), records, 300);
+            UnpacedPlayback playback(index);
+            DataPlayer& player = playback.player;
+            std::vector<std::string> reasons;
+            player.set_error_callback([&](const std::string& reason) { reasons.push_back(reason); });
+            player.set_loop_mode_enabled(loop);
+            player.play();
+            Labels packets = playback.next(10, 512);
+            c.apply(session_dir.path());
+            testing::internal::CaptureStderr();
+            const std::string output = stdout_of([&] { packets = packets + playback.next(1000, 512); });
+            testing::internal::GetCapturedStderr();
+
+            const std::string stop = *c.stops_the_pass ? c.stops_the_pass : loop ? c.stops_a_loop : "";
+            if (stop.empty()) {
+                // As at the end of a recording.
+                EXPECT_EQ(recorded, packets);
+                EXPECT_EQ(DataPlayer::PlayingState, player.get_state());
+                EXPECT_EQ(std::vector<std::string> {}, reasons);
+                continue;
+            }
+            const std::string reason = (stop == "opened" ? cannot_open : cannot_read) + index;
+            EXPECT_EQ(std::vector<std::string> { reason }, reasons);
+            EXPECT_NE(std::string::npos, output.find("WARNING: playback stopped: " + reason + "\n"))
+                << output;
+            EXPECT_EQ(DataPlayer::StoppedState, player.get_state());
+            EXPECT_EQ(0, player.get_position());
+            // What came out before is the recording's beginning, whole and
+            // in order (a loop's pass in full).
+            ASSERT_LE(10u, packets.size());
+            ASSERT_LE(packets.size(), recorded.size());
+            EXPECT_EQ(
+                Labels(recorded.begin(), recorded.begin() + static_cast<long>(packets.size())), packets);
+            if (loop && !*c.stops_the_pass) {
+                EXPECT_EQ(recorded.size(), packets.size());
+            }
+        }
+    }
+}
+
+TEST_F(Player, APlayThatCannotOpenTheRecordingAgainStopsAndSaysWhy)
+{
+    const std::string index = session(byte_records(3, 10), 20);
+    UnpacedPlayback playback(index);
+    DataPlayer& player = playback.player;
+    std::vector<std::string> reasons;
+    player.set_error_callback([&](const std::string& reason) { reasons.push_back(reason); });
+    player.play();
+    EXPECT_EQ(byte_labels(3), playback.next());
+    player.stop();
+    EXPECT_EQ(Labels {}, playback.next());
+    std::filesystem::remove(index);
+
+    player.play();
+    const std::string output = stdout_of([&] { EXPECT_EQ(Labels {}, playback.next()); });
+    EXPECT_EQ(std::vector<std::string> { cannot_open + index }, reasons);
+    EXPECT_EQ(
+        "failed to open meta file: " + index + "\nWARNING: playback stopped: " + cannot_open + index + "\n",
+        output);
+    EXPECT_EQ(DataPlayer::StoppedState, player.get_state());
+    // Tried again at each play, and said again.
+    player.play();
+    stdout_of([&] { playback.next(); });
+    EXPECT_EQ(2u, reasons.size());
 }

@@ -16,9 +16,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <thread>
 
 using Sarvik::ByteDataType;
@@ -27,6 +29,7 @@ using Sarvik::DataType;
 using Sarvik::FloatDataType;
 using Sarvik::PreferredSplitSize;
 using Sarvik::RecordingOptions;
+using Sarvik::RespirationDataType;
 using Sarvik::SleepStageDataType;
 using Sarvik::StringDataType;
 using testsupport::byte_message;
@@ -61,6 +64,19 @@ private:
     std::vector<std::string> texts_;
 };
 
+// The failures that the error texts stand for: one for each text told in
+// full, n for each summary "<n> more recording failures (last: ...)".
+long long failures_told(const std::vector<std::string>& texts)
+{
+    long long told = 0;
+    for (const std::string& text : texts) {
+        const std::regex summary("^([0-9]+) more recording failures? \\(last: .*\\)$");
+        std::smatch match;
+        told += std::regex_match(text, match, summary) ? std::stoll(match[1]) : 1;
+    }
+    return told;
+}
+
 // Every index file of the sessions under a directory.
 std::vector<std::string> index_files_under(const std::string& root)
 {
@@ -79,6 +95,16 @@ protected:
         errors.attach(*recorder);
     }
 
+    // The size of the one data file whose name holds the text; 0 while
+    // there is none.
+    std::uintmax_t data_file_size(const std::string& name_part) const
+    {
+        for (const auto& name : files_under(dir.path()))
+            if (name.find(name_part) != std::string::npos)
+                return std::filesystem::file_size(dir.path() + "/" + name);
+        return 0;
+    }
+
     std::string index_file() const
     {
         const auto found = index_files_under(dir.path());
@@ -95,37 +121,185 @@ protected:
 
 TEST_F(RecorderFailure, AFullDiskLosesOnlyThePacketsThatDidNotFit)
 {
-    ASSERT_EQ(0, recorder->start_recording(ByteDataType, dir.path(), options));
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType | FloatDataType, dir.path(), options));
     std::vector<Bytes> records;
     for (uint8_t i = 0; i < 8; ++i)
         records.push_back(Bytes(4000, i));
-    const auto data_file_size = [&] {
-        for (const auto& name : files_under(dir.path()))
-            if (name.find("sarvik_databyte_") != std::string::npos)
-                return std::filesystem::file_size(dir.path() + "/" + name);
-        return std::uintmax_t { 0 };
-    };
     for (int i = 0; i < 3; ++i)
         recorder->process(ByteDataType, byte_message(records[size_t(i)]));
-    ASSERT_TRUE(eventually([&] { return data_file_size() == 12000; }));
+    ASSERT_TRUE(eventually([&] { return data_file_size("sarvik_databyte_") == 12000; }));
     {
         // Room for half of the next record.
         const testsupport::FileSizeLimit limit(14000);
         for (int i = 3; i < 6; ++i)
             recorder->process(ByteDataType, byte_message(records[size_t(i)]));
-        ASSERT_TRUE(eventually([&] { return errors.count() == 3; }));
+        // A small record of another type fits: once it is written, so are
+        // the three before it.
+        recorder->process(FloatDataType, { 0xA0, 0x12, 0x7F });
+        ASSERT_TRUE(eventually([&] { return data_file_size("sarvik_datafloat_") == 1; }));
     }
     // Room again: recording goes on behind the last record that fitted.
     for (int i = 6; i < 8; ++i)
         recorder->process(ByteDataType, byte_message(records[size_t(i)]));
     recorder.reset();
 
-    for (const auto& text : errors.texts())
-        EXPECT_EQ(0u, text.rfind("failed writing file " + dir.path(), 0)) << text;
-    EXPECT_NE(std::string::npos, errors.texts().front().find("File too large"));
+    // The first failure in full, the other two when the recording stops.
+    const std::vector<std::string> texts = errors.texts();
+    ASSERT_EQ(2u, texts.size()) << testing::PrintToString(texts);
+    EXPECT_EQ(0u, texts[0].rfind("failed writing file " + dir.path(), 0)) << texts[0];
+    EXPECT_NE(std::string::npos, texts[0].find("File too large"));
+    EXPECT_EQ(0u, texts[1].rfind("2 more recording failures (last: failed writing file " + dir.path(), 0))
+        << texts[1];
+    std::vector<Sarvik::DataRecord> byte_records = read_session(index_file());
+    byte_records.erase(std::remove_if(byte_records.begin(), byte_records.end(),
+                           [](const Sarvik::DataRecord& r) { return r.data_type != ByteDataType; }),
+        byte_records.end());
     EXPECT_EQ((std::vector<Bytes> { records[0], records[1], records[2], records[6], records[7] }),
-        payloads(read_session(index_file())));
-    EXPECT_EQ(20000u, data_file_size());
+        payloads(byte_records));
+    EXPECT_EQ(20000u, data_file_size("sarvik_databyte_"));
+}
+
+// A disk that stays full while the module streams: the first failure is
+// told in full at once, the rest in summaries at most once a second and
+// when the recording stops, whose counts add up to every packet lost; the
+// type whose file still has room records on. Counted over the run, however
+// long a loaded machine makes it.
+TEST_F(RecorderFailure, AFullDiskIsToldOnceAndThenAtMostOnceASecond)
+{
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType | FloatDataType, dir.path(), options));
+    recorder->process(ByteDataType, byte_message(Bytes(4000, 0xB0)));
+    ASSERT_TRUE(eventually([&] { return data_file_size("sarvik_databyte_") == 4000; }));
+    constexpr int lost = 3000;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        // No room for another byte-data record; the float records are small.
+        const testsupport::FileSizeLimit limit(4000);
+        for (int i = 0; i < lost; ++i) {
+            recorder->process(ByteDataType, byte_message(Bytes(100, uint8_t(i))));
+            if (i % 100 == 0)
+                recorder->process(FloatDataType, { 0xA0, 0x12, uint8_t(i / 100) });
+        }
+        recorder.reset();
+    }
+    const auto seconds
+        = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+              .count();
+
+    const std::vector<std::string> texts = errors.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(0u, texts.front().rfind("failed writing file " + dir.path(), 0)) << texts.front();
+    EXPECT_NE(std::string::npos, texts.front().find("File too large")) << texts.front();
+    EXPECT_LE(texts.size(), size_t(2 + seconds)) << testing::PrintToString(texts);
+    EXPECT_EQ(lost, failures_told(texts)) << testing::PrintToString(texts);
+
+    // Readable up to the last record that fitted; the floats are all there.
+    const std::vector<Sarvik::DataRecord> records = read_session(index_file());
+    std::vector<Bytes> bytes;
+    std::vector<Bytes> floats;
+    for (const Sarvik::DataRecord& record : records)
+        (record.data_type == ByteDataType ? bytes : floats).push_back(record.data);
+    EXPECT_EQ(std::vector<Bytes> { Bytes(4000, 0xB0) }, bytes);
+    EXPECT_EQ(size_t(lost / 100), floats.size());
+}
+
+// A folder that no file can be made in any more (what a read-only mount
+// does; here the session directory replaced by a file, which holds for root
+// too): every packet needs a new data file and fails. The error callback and
+// the log hear of it in a few lines, not in a few for each packet.
+TEST_F(RecorderFailure, AFolderThatTakesNoNewFileIsToldInAFewLines)
+{
+    PreferredSplitSize split;
+    split.set_byte_count(1);
+    options.set_file_split_size(split);
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType, dir.path(), options));
+    recorder->process(ByteDataType, byte_message({ 0 }));
+    const std::string session_directory = recorder->get_recording_directory(ByteDataType);
+    // Closed at once, under its final name.
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& name : files_under(dir.path()))
+            if (name.find("sarvik_databyte_") != std::string::npos && name.find(".dat") != std::string::npos)
+                return true;
+        return false;
+    }));
+    std::filesystem::remove_all(session_directory);
+    std::ofstream(session_directory) << "not a directory";
+
+    constexpr int lost = 2000;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < lost; ++i)
+        recorder->process(ByteDataType, byte_message({ uint8_t(i) }));
+    recorder.reset();
+    const auto seconds
+        = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+              .count();
+
+    const std::vector<std::string> texts = errors.texts();
+    // The vanished directory once, the failed opens, and what the close of
+    // the session could not do there.
+    EXPECT_LE(texts.size(), size_t(4 + seconds)) << testing::PrintToString(texts);
+    EXPECT_GE(failures_told(texts), lost) << testing::PrintToString(texts);
+    const auto lines_with = [&](const std::string& part) {
+        int lines = 0;
+        for (const std::string& text : log.texts())
+            lines += text.find(part) != std::string::npos;
+        return lines;
+    };
+    for (const char* part :
+        { "failed to open file: ", "WARNING: failed to ensure file open for data type: " }) {
+        EXPECT_GE(lines_with(part), 1) << part;
+        EXPECT_LE(lines_with(part), 2 + seconds) << part;
+    }
+    EXPECT_LE(lines_with(" more recording failures (last: "), 2 + seconds);
+}
+
+// The disk fills in the middle of the last line of a respiration CSV file,
+// and the recording stops: the file ends with the last whole line, the one
+// before the failure, as the index says; nothing of the line cut short is
+// left in it for a reader of the CSV file to take for a record.
+TEST_F(RecorderFailure, ARecordTheDiskCutShortLeavesNothingOfItInItsFile)
+{
+    ASSERT_EQ(0, recorder->start_recording(RespirationDataType, dir.path(), options));
+    const auto respiration = [](uint32_t rpm) {
+        return testsupport::PayloadBuilder()
+            .u8(0x50)
+            .u32(0x2375FE26)
+            .u32(rpm)
+            .u32(1)
+            .u32(rpm)
+            .f32(1.5f)
+            .f32(0.25f)
+            .u32(80);
+    };
+    // Fifty lines: the file is larger than the index file, which the limit
+    // below leaves room to close.
+    for (uint32_t rpm = 10; rpm < 60; ++rpm)
+        recorder->process(RespirationDataType, respiration(rpm));
+    const auto csv = [&] {
+        for (const auto& name : files_under(dir.path()))
+            if (name.find("sarvik_respiration_") != std::string::npos)
+                return testsupport::read_text(dir.path() + "/" + name);
+        return std::string();
+    };
+    ASSERT_TRUE(eventually([&] {
+        const std::string text = csv();
+        return std::count(text.begin(), text.end(), '\n') == 51;
+    }));
+    const std::string written = csv();
+    {
+        // Room for ten bytes of the next line.
+        const testsupport::FileSizeLimit limit(written.size() + 10);
+        recorder->process(RespirationDataType, respiration(60));
+        recorder.reset();
+    }
+    EXPECT_EQ(written, csv());
+    EXPECT_EQ(";1;59;1.5;0.25;80\n", written.substr(written.size() - 18));
+    ASSERT_EQ(1u, errors.count()) << testing::PrintToString(errors.texts());
+    EXPECT_NE(std::string::npos, errors.texts().front().find("File too large"));
+    size_t indexed = 0;
+    for (const Bytes& record : payloads(read_session(index_file())))
+        indexed += record.size();
+    EXPECT_EQ(written.size(),
+        indexed + std::string("TimeStamp;State;RPM;ObjectDistance;ObjectMovement;SignalQuality\n").size());
 }
 
 TEST_F(RecorderFailure, ADirectoryThatCannotBeMadeIsTriedAgainWithTheNextPacket)
@@ -151,13 +325,7 @@ TEST_F(RecorderFailure, ASessionDirectoryThatVanishesIsReportedOnceAtTheNextWrit
     ASSERT_EQ(0, recorder->start_recording(ByteDataType, dir.path(), options));
     recorder->process(ByteDataType, byte_message(Bytes(10, 1)));
     // Written: its data file holds it (the index file is opened before it).
-    ASSERT_TRUE(eventually([&] {
-        for (const auto& name : files_under(dir.path()))
-            if (name.find("sarvik_databyte_") != std::string::npos
-                && std::filesystem::file_size(dir.path() + "/" + name) == 10)
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(eventually([&] { return data_file_size("sarvik_databyte_") == 10; }));
     const std::string session_directory = recorder->get_recording_directory(ByteDataType);
     std::filesystem::remove_all(session_directory);
     for (uint8_t i = 2; i < 6; ++i)
@@ -182,7 +350,9 @@ TEST_F(RecorderFailure, ACallbackThatThrowsIsReportedAndRecordingGoesOn)
         recorder->process(ByteDataType, byte_message({ i }));
     recorder.reset();
 
-    EXPECT_EQ(std::vector<std::string>(3, "file available callback failed: boom"), errors.texts());
+    EXPECT_EQ((std::vector<std::string> { "file available callback failed: boom",
+                  "2 more recording failures (last: file available callback failed: boom)" }),
+        errors.texts());
     EXPECT_EQ((std::vector<Bytes> { { 0 }, { 1 }, { 2 } }), payloads(read_session(index_file())));
 }
 

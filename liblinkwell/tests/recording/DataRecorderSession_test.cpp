@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -412,6 +413,33 @@ TEST_F(Session, WritesEveryPacketHandedOverBeforeTheRecorderGoes)
     EXPECT_EQ(records, payloads(read_session(session + "/sarvik_recording_meta.dat")));
     for (const auto& name : names_in(session))
         EXPECT_EQ(std::string::npos, name.find(".writing")) << name;
+}
+
+// The stop is the boundary of the recording, also while another thread
+// hands packets over: every packet taken before it (process gave true) is in
+// the file, whole and in order, the last one too; none refused after it is.
+TEST_F(Session, ThePacketsTakenBeforeAStopAreTheRecordingWhileTheModuleStreams)
+{
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType, dir.path(), options));
+    std::vector<Bytes> taken;
+    std::atomic<size_t> taken_count { 0 };
+    std::thread dispatcher([&] {
+        int refused = 0;
+        for (uint32_t i = 0; refused < 100; ++i) {
+            const Bytes record = testsupport::PayloadBuilder().u32(i).u32(~i);
+            if (recorder->process(ByteDataType, byte_message(record))) {
+                taken.push_back(record);
+                ++taken_count;
+            } else {
+                ++refused;
+            }
+        }
+    });
+    ASSERT_TRUE(eventually([&] { return taken_count >= 500; }));
+    recorder->stop_recording(ByteDataType);
+    dispatcher.join();
+    recorder.reset();
+    EXPECT_EQ(taken, payloads(read_session(session_directory() + "/sarvik_recording_meta.dat")));
 }
 
 TEST_F(Session, RestartedTypeWritesIntoANewSessionWhileTheOldOneIsReleased)

@@ -164,12 +164,14 @@ TEST(HostileRecordings, ACloseEntryThatEndsTheRecordingIsARecordWithoutBytes)
     writer.write(f, float_type, large, 0);
     writer.write(f, float_type, large, 1);
     writer.close_data_file(f, float_type, 2);
-    // With one byte more in the header's bytes recorded than the entries
-    // count, the last record does not end the file: its close entry is read
-    // as the last record, without bytes.
+    // With one byte more in the close entry's running total (and the
+    // header's) than the last record's, the last record does not end the
+    // file: its close entry is read as the last record, without bytes.
     DataReader reader;
     const std::string index = writer.finish();
-    IndexFileWriter::patch(index, 21, testsupport::PayloadBuilder().u32(40001).u32(0).build());
+    const Bytes total = testsupport::PayloadBuilder().u32(40001).u32(0).build();
+    IndexFileWriter::patch(index, 21, total);
+    IndexFileWriter::patch(index, writer.entry_offset(2) + 25, total);
     ASSERT_EQ(0, reader.open(index, -1));
     EXPECT_EQ(large, reader.read_record().data);
     IndexFileWriter::truncate(dir.path() + "/d.dat", 20000);

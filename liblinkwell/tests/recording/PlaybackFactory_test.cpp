@@ -26,6 +26,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -347,6 +348,28 @@ TEST_F(Playback, ALoopedRecordingOfNoLengthPlaysAFewPassesASecond)
         EXPECT_LE(passes, 12u) << connection.arrivals.count() << " packets in a second";
         connection.player.stop();
     }
+}
+
+// Played as the desktop program plays a recording (looped, at its own pace):
+// once its index file is gone, the next pass cannot open it, and the player
+// stops and says so on the reader thread instead of playing nothing for
+// ever.
+TEST_F(Playback, ALoopWhoseRecordingWasRemovedStopsAndSaysWhy)
+{
+    const std::string index = session(byte_records(5, 10), 40);
+    PlaybackConnection connection(index);
+    std::promise<std::string> reported;
+    connection.player.set_error_callback([&](const std::string& reason) { reported.set_value(reason); });
+    ASSERT_EQ(0, connection.communicator.open("__playback__"));
+    connection.player.set_loop_mode_enabled(true);
+    connection.player.play();
+    ASSERT_FALSE(connection.arrivals.wait_for(1).empty());
+    std::filesystem::remove(index);
+
+    std::future<std::string> reason = reported.get_future();
+    ASSERT_EQ(std::future_status::ready, reason.wait_for(10s));
+    EXPECT_EQ("the recording cannot be opened: " + index, reason.get());
+    EXPECT_EQ(DataPlayer::StoppedState, connection.player.get_state());
 }
 
 // The application's thread drives the player and writes to the connection

@@ -109,12 +109,16 @@ TEST_F(TwoFiles, ShortBufferCutsTheRecordAndTheNextReadGoesOn)
     EXPECT_EQ(9, cut.result);
     EXPECT_EQ("TimeStamp", cut.bytes);
     EXPECT_EQ("t;1;2;3\n", read_next(file).bytes);
-    char none[1];
+    // A read without room takes its record all the same, as a cut one does:
+    // a loop of such reads comes to the end.
     uint32_t type = 0;
     int64_t epoch = 0;
-    const int64_t before = file.position();
-    EXPECT_EQ(0, file.read_record(none, 0, &type, &epoch));
-    EXPECT_EQ(before, file.position());
+    EXPECT_EQ(0, file.read_record(nullptr, 0, &type, &epoch));
+    EXPECT_EQ(float_type, type);
+    EXPECT_EQ(created + 30, epoch);
+    EXPECT_EQ("t;4;5;6\n", read_next(file).bytes);
+    EXPECT_EQ(0, file.read_record(nullptr, 0, &type, &epoch));
+    EXPECT_TRUE(file.at_end());
 }
 
 TEST_F(TwoFiles, RecordFormIsCutToItsLimitButConsumesTheEntry)
@@ -482,11 +486,24 @@ INSTANTIATE_TEST_SUITE_P(IndexFiles, RefusedMetaFile,
                 IndexFileWriter::patch(p, w.entry_offset(w.entry_count()) + 13, { '.', 0 });
             },
             invalid_format },
-        IndexFileRefusal { "DataFileLinkedOutOfTheDirectory", nullptr,
+        IndexFileRefusal { "SizeBeyondItsEntries", nullptr,
             [](const std::string& p, auto&) {
-                const auto data = std::filesystem::path(p).parent_path() / "d.dat";
-                std::filesystem::remove(data);
-                std::filesystem::create_symlink("/etc/passwd", data);
+                IndexFileWriter::patch(p, 21, testsupport::PayloadBuilder().u32(0).u32(0x40000000).build());
+            },
+            invalid_format },
+        IndexFileRefusal { "SizeShortOfItsEntries", nullptr,
+            [](const std::string& p, auto&) {
+                IndexFileWriter::patch(p, 21, testsupport::PayloadBuilder().u32(4).u32(0).build());
+            },
+            invalid_format },
+        IndexFileRefusal { "SizeWithoutEntries", nullptr,
+            [](const std::string& p, IndexFileWriter& w) {
+                // The file map moved to where the first entry is.
+                const auto file_map_offset = static_cast<uint32_t>(w.entry_offset(0));
+                IndexFileWriter::patch(
+                    p, 29, testsupport::PayloadBuilder().u32(file_map_offset).u32(0).build());
+                IndexFileWriter::patch(p, file_map_offset, { 0, 0, 0, 0, 3, 1, 0, 0, 0, 6, 0, 0, 0 });
+                IndexFileWriter::patch(p, file_map_offset + 13, testsupport::hex("642e64617400"));
             },
             invalid_format },
         IndexFileRefusal { "EmptyLink", nullptr,
@@ -513,13 +530,16 @@ INSTANTIATE_TEST_SUITE_P(IndexFiles, RefusedMetaFile,
         return std::string(param_info.param.name);
     });
 
-// Damage behind a good header shows while reading: the file reads as ended at
-// the damaged entry, with one line, and never reads out of bounds.
+// Damage behind a good header shows while reading: the damaged entry's
+// record is passed over, silently (the reader reports the index file once),
+// with its type when the entry still names one, and the records after it
+// are read; never a read out of bounds.
 struct Damage {
     const char* name;
     size_t entry; // which entry is damaged
     size_t field;
     Bytes bytes;
+    uint32_t type; // the type it is passed over with
 };
 
 void PrintTo(const Damage& d, std::ostream* os)
@@ -529,33 +549,41 @@ void PrintTo(const Damage& d, std::ostream* os)
 
 class DamagedEntry : public testing::TestWithParam<Damage> { };
 
-TEST_P(DamagedEntry, EndsReadingThereWithItsLine)
+TEST_P(DamagedEntry, PassesOverItsRecordOnly)
 {
     const Damage& d = GetParam();
     const TempDir dir;
     IndexFileWriter writer(dir.path(), index_session);
     const uint32_t f = writer.add_data_file("d.dat");
-    for (const char* r : { "r0", "r1", "r2" })
-        writer.write(f, float_type, bytes_of(r), 0);
+    for (uint32_t i = 0; i < 3; ++i)
+        writer.write(f, float_type, bytes_of("r" + std::to_string(i)), i);
     const std::string path = writer.finish();
     IndexFileWriter::patch(path, writer.entry_offset(d.entry) + static_cast<int64_t>(d.field), d.bytes);
 
     RecordingMetaFile file(path);
     ASSERT_TRUE(file.is_open());
-    for (size_t i = 0; i < d.entry; ++i)
-        EXPECT_EQ("r" + std::to_string(i), read_next(file).bytes);
-    Record damaged;
-    EXPECT_EQ("failed to read bytes from meta file: " + path + ": invalid format\n",
-        stdout_of([&] { damaged = read_next(file); }));
-    EXPECT_EQ(RecordingMetaFile::NoEntry, damaged.result);
+    for (size_t i = 0; i < 3; ++i) {
+        Record r;
+        EXPECT_EQ("", stdout_of([&] { r = read_next(file); }));
+        if (i != d.entry) {
+            EXPECT_EQ("r" + std::to_string(i), r.bytes);
+            continue;
+        }
+        EXPECT_EQ(RecordingMetaFile::EntryDamaged, r.result);
+        EXPECT_EQ(d.type, r.data_type);
+        EXPECT_EQ(created + static_cast<int64_t>(i), r.epoch);
+        EXPECT_EQ(path, file.damage().path);
+        EXPECT_EQ("invalid format", file.damage().reason);
+    }
     EXPECT_TRUE(file.at_end());
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, DamagedEntry,
-    testing::Values(Damage { "FileIndexOutsideTheMap", 1, 13, { 1 } },
-        Damage { "TwoTypeBits", 1, 5, { 0x03, 0x04 } },
-        Damage { "TypeOutsideTheTypes", 0, 5, { 0, 0, 0x80 } }, Damage { "UnknownEntryKind", 2, 4, { 7 } },
-        Damage { "NegativeOffset", 1, 24, { 0x80 } }),
+    testing::Values(Damage { "FileIndexOutsideTheMap", 1, 13, { 1 }, float_type },
+        Damage { "TwoTypeBits", 1, 5, { 0x03, 0x04 }, 0 },
+        Damage { "TypeOutsideTheTypes", 0, 5, { 0, 0, 0x80 }, 0 },
+        Damage { "UnknownEntryKind", 2, 4, { 7 }, float_type },
+        Damage { "NegativeOffset", 1, 24, { 0x80 }, float_type }),
     [](const testing::TestParamInfo<Damage>& param_info) { return std::string(param_info.param.name); });
 
 // A data file that cannot give a record costs that record only: it is
@@ -579,8 +607,8 @@ TEST(RecordingMetaFileData, DataFileShorterThanItsEntriesPassesOverThatRecordOnl
     EXPECT_EQ(RecordingMetaFile::DataFileDamaged, passed.result);
     EXPECT_EQ(float_type, passed.data_type);
     EXPECT_EQ(1600000000001, passed.epoch);
-    EXPECT_EQ(dir.path() + "/d.dat", file.damaged_data_file().path);
-    EXPECT_EQ("shorter than its records", file.damaged_data_file().reason);
+    EXPECT_EQ(dir.path() + "/d.dat", file.damage().path);
+    EXPECT_EQ("shorter than its records", file.damage().reason);
     EXPECT_EQ("ijkl", read_next(file).bytes);
 
     // The record form checks the data file before it sizes its vector.
@@ -604,8 +632,8 @@ TEST(RecordingMetaFileData, MissingDataFilePassesOverEachOfItsRecords)
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(
             "", stdout_of([&] { EXPECT_EQ(RecordingMetaFile::DataFileDamaged, read_next(file).result); }));
-        EXPECT_EQ(dir.path() + "/gone.dat", file.damaged_data_file().path);
-        EXPECT_EQ("No such file or directory", file.damaged_data_file().reason);
+        EXPECT_EQ(dir.path() + "/gone.dat", file.damage().path);
+        EXPECT_EQ("No such file or directory", file.damage().reason);
     }
     EXPECT_TRUE(file.at_end());
 }

@@ -3,9 +3,11 @@
 // status and outputs; and the table runner that puts every command, over a
 // SimulatedConnection, through the same answers of the module (a good reply,
 // a module error, an error shorter than five bytes, a reply too short for
-// its value, a closed connection, silence).
+// its value, a getter's reply garbled every way the simulated module knows,
+// a closed connection, silence).
 #pragma once
 
+#include "command/CommandRow.hpp"
 #include "command/RadarInterface.hpp"
 #include "support/LogChecks.hpp"
 #include "support/RecordingLogger.hpp"
@@ -15,6 +17,7 @@
 #include <linkwell/SarvikException.hpp>
 
 #include "simmodule/Messages.hpp"
+#include "simmodule/Misbehaviour.hpp"
 #include "simmodule/SimModule.hpp"
 
 #include <gtest/gtest.h>
@@ -172,10 +175,13 @@ template <typename... Outs, typename Twin> TwinResult run_twin(Twin&& twin)
 // How a command judges its reply, and so what each failure looks like.
 enum class Check {
     HandleAck, // SarvikException "<name>: module reponded with ..." / " response from module is empty"
-    AckRecord, // SarvikException(text, parser's code: module's, 2 short, 5 empty)
+    // SarvikException(text, the module's code for its error reply, 5 for the
+    // empty answer of a closed connection, 1 for an answer that did not
+    // decode: never a code the module did not send)
+    AckRecord,
     ErrorByte, // SarvikException(text, 1)
     ReplyRuntime, // std::runtime_error(text)
-    ReplySarvik, // SarvikException(text, parser's code; 2 for a value the data cannot hold)
+    ReplySarvik, // SarvikException(text, code as AckRecord)
 };
 
 struct Command {
@@ -193,7 +199,37 @@ struct Command {
     bool error_awaited = true; // false: a module error is no answer (it ends in the timeout)
 };
 
-enum class Answer { Good, ModuleError, ShortError, ShortData, Closed, Silent };
+enum class Answer {
+    Good,
+    ModuleError,
+    ShortError,
+    ShortData,
+    Closed,
+    Silent,
+    // The good reply garbled (simmodule::Garbling): its length field past
+    // its end, one more than its data, the reply cut in its header.
+    LengthPastEnd,
+    LengthOneMore,
+    CutInHeader,
+};
+
+inline simmodule::Garbling garbling_of(Answer answer)
+{
+    switch (answer) {
+    case Answer::LengthOneMore:
+        return simmodule::Garbling::LengthOneMore;
+    case Answer::CutInHeader:
+        return simmodule::Garbling::CutInHeader;
+    default:
+        return simmodule::Garbling::LengthPastEnd;
+    }
+}
+
+inline bool is_garbled(Answer answer)
+{
+    return answer == Answer::LengthPastEnd || answer == Answer::LengthOneMore
+        || answer == Answer::CutInHeader;
+}
 
 inline const char* answer_name(Answer answer)
 {
@@ -210,6 +246,10 @@ inline const char* answer_name(Answer answer)
         return "Closed";
     case Answer::Silent:
         return "Silent";
+    case Answer::LengthPastEnd:
+    case Answer::LengthOneMore:
+    case Answer::CutInHeader:
+        return simmodule::garbling_name(garbling_of(answer));
     }
     return "?";
 }
@@ -236,7 +276,7 @@ inline std::pair<std::string, int> expected_failure(const Command& command, Answ
             module_error_code };
     case Check::AckRecord:
     case Check::ReplySarvik: {
-        const int code = closed ? 5 : answer == Answer::ModuleError ? int(module_error_code) : 2;
+        const int code = closed ? 5 : answer == Answer::ModuleError ? int(module_error_code) : 1;
         return { sarvik(code, command.text), code };
     }
     case Check::ErrorByte:
@@ -274,6 +314,8 @@ inline std::vector<Bytes> replies_for(const Command& command, Answer answer)
 {
     if (answer == Answer::ShortData)
         return { command.short_reply };
+    if (is_garbled(answer))
+        return { simmodule::garbled(command.reply, garbling_of(answer)) };
     if (answer != Answer::Good)
         return {};
     if (command.decoy.empty())
@@ -329,6 +371,11 @@ inline std::vector<Answer> answers_for(const Command& command)
     }
     if (!command.short_reply.empty())
         answers.push_back(Answer::ShortData);
+    const bool getter = command.check == Check::ReplyRuntime || command.check == Check::ReplySarvik;
+    const bool answered_by_get_reply
+        = command.reply.size() >= payload_offset && command.reply[0] == LINKWELL_MESSAGE_REPLY;
+    if (getter && answered_by_get_reply)
+        answers.insert(answers.end(), { Answer::LengthPastEnd, Answer::LengthOneMore, Answer::CutInHeader });
     return answers;
 }
 

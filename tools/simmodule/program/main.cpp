@@ -209,6 +209,7 @@ simmodule::Personality personality_of(const Options& options)
     p.build_info = id.build_info.value_or(p.build_info);
     if (id.zone_limits) {
         p.zone_limits = id.zone_limits;
+        p.reported_zone_limits.reset();
         // The parameter file it keeps tells the same zone.
         if (p.files.contains(simmodule::file_type::parameter_file, 0))
             p.files.store(simmodule::file_type::parameter_file, 0, simmodule::module_parameter_file(p));

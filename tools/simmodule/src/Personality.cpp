@@ -662,8 +662,9 @@ std::vector<Rule> application_rules(SimModule& module, const Personality& person
             Rule(command::get_system_info(9)).reply(system_info_reply(*personality.bootloader_name)));
     rules.push_back(Rule(command::get_system_info()).error(1));
 
-    rules.push_back(reply_or_refuse(
-        command::get_detection_zone_limits(), personality.zone_limits, [](const ZoneLimits& limits) {
+    rules.push_back(reply_or_refuse(command::get_detection_zone_limits(),
+        personality.reported_zone_limits ? personality.reported_zone_limits : personality.zone_limits,
+        [](const ZoneLimits& limits) {
             return f32_reply(parameter::detection_zone_limits, { limits.min, limits.max, limits.step });
         }));
     rules.push_back(reply_or_refuse(command::get_tx_center_frequency(), personality.tx_center_frequency,
@@ -883,6 +884,13 @@ std::vector<Personality> all_personalities()
         ZoneLimits { 0.3f, 7.5f, 0.1f }, Streams::Presence);
     not_listed.pong = pong::not_listed;
 
+    // A Falcon whose firmware reports zone limits no module can have: it
+    // measures on the Falcon's own grid all the same.
+    Personality absurd_limits = with_profile(model("absurd-limits", "Falcon", "000140-101", "SIMA0000001",
+                                                 ZoneLimits { 0.4f, 2.5f, 0.05f }, Streams::VitalSigns),
+        adult_respiration_profile, { 0.3f, 2.9f });
+    absurd_limits.reported_zone_limits = ZoneLimits { 1e30f, 1e38f, 1e-30f };
+
     Personality bootloader;
     bootloader.name = "bootloader";
     bootloader.bootloader_info = "SARVIK BOOTLOADER V:1.4.0 H:Falcon R:SIMF0000001";
@@ -909,6 +917,7 @@ std::vector<Personality> all_personalities()
         embedded_platform(),
         safe_mode,
         not_listed,
+        absurd_limits,
         bootloader,
         open_bootloader,
     };

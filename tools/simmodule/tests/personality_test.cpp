@@ -278,6 +278,7 @@ TEST_F(PersonalityTest, EveryPersonalityAnswersFilesAndProfileIdAtOnce)
         { "falcon", "11 11 74 00 00 00 00 00 00 00 04 00 00 00 ad 57 4e 06" },
         { "merlin", "11 11 74 00 00 00 00 00 00 00 04 00 00 00 ad 57 4e 06" },
         { "gannet", "11 11 74 00 00 00 00 00 00 00 04 00 00 00 ad 57 4e 06" },
+        { "absurd-limits", "11 11 74 00 00 00 00 00 00 00 04 00 00 00 ad 57 4e 06" },
     };
     for (const std::string& name : personality_names()) {
         client.reset(); // the module serves the next client once this one has gone
@@ -369,6 +370,18 @@ TEST_F(PersonalityTest, ZoneIsWidenedToTheModulesGrid)
         EXPECT_NEAR(row.used_end, f32_at(reply, 18), 1e-6) << row.what;
     }
 
+    // A module that reports limits no module can have keeps its zone on the
+    // grid of those it measures with (Falcon: 0.4 to 2.5 m in steps of 0.05).
+    client.reset();
+    start("absurd-limits");
+    EXPECT_EQ("11 12 1d 0a a1 96 00 00 00 00 0c 00 00 00 ca f2 49 71 99 76 96 7e 60 42 a2 0d",
+        to_hex(ask(command::get_detection_zone_limits())));
+    EXPECT_EQ("10", to_hex(ask(set_zone(1.0f, 4.0f))));
+    const Bytes limited = ask(get_zone);
+    ASSERT_EQ(22u, limited.size());
+    EXPECT_NEAR(1.0f, f32_at(limited, 14), 1e-6);
+    EXPECT_NEAR(2.5f, f32_at(limited, 18), 1e-6);
+
     // A module that does not round keeps the zone as it was sent.
     Personality as_sent = personality("osprey");
     as_sent.zone_on_grid = false;
@@ -422,8 +435,9 @@ TEST_F(PersonalityTest, RawOutputsStreamWhileSwitchedOn)
 TEST(Personality, RejectsUnknownNamesAndRates)
 {
     SimModule module(Transport::Tcp);
-    EXPECT_EQ((std::vector<std::string> { "presence", "respiration", "corvid", "osprey", "falcon", "merlin",
-                  "gannet", "dax", "safe-mode", "not-listed", "bootloader", "open-bootloader" }),
+    EXPECT_EQ(
+        (std::vector<std::string> { "presence", "respiration", "corvid", "osprey", "falcon", "merlin",
+            "gannet", "dax", "safe-mode", "not-listed", "absurd-limits", "bootloader", "open-bootloader" }),
         personality_names());
     EXPECT_THROW(personality("radar"), std::invalid_argument);
     EXPECT_THROW(apply_personality(module, "radar", 10), std::invalid_argument);

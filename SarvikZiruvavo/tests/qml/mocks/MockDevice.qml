@@ -52,6 +52,7 @@ MockDeviceBase {
     signal deviceModeChanged(int mode)
     signal debug(string strLog)
     signal playbackPositionUpdatedManually
+    signal playbackFailed(string reason)
     signal recordingDirectoryReady(string path)
     signal recordingError(string error)
 
@@ -93,6 +94,9 @@ MockDeviceBase {
     }
     function recordingNoticeString() {
         return mockRecordingAccepted ? mockRecordingNotice : "";
+    }
+    function moduleNoticeString() {
+        return mockModuleNotice;
     }
     // The noise-map commands block until the module answers;
     // mockDuringCommand, when set, runs meanwhile with the command's name.
@@ -136,6 +140,7 @@ MockDeviceBase {
     property bool mockRecordingAccepted: true
     property string mockRecordingError: "not a recording"
     property string mockRecordingNotice: ""
+    property string mockModuleNotice: ""
     property bool mockTryReconnectResult: true
     property bool mockNoiseMapResult: true
     property string mockErrorString: ""

@@ -30,6 +30,7 @@ MockSensorApp {
     property int sensitivity: 5
     property int ledControl: 2
     property int frequencyBand: 3
+    property int moduleFrequencyBand: 3
     property string logDescription: ""
     property string logPath: defaultLogPath()
     property int logSplitSize: 15
@@ -84,6 +85,7 @@ MockSensorApp {
     property int objectMovementHistory: 5000
     // The raw-chip application.
     property int downConversion: 1
+    property int moduleDownConversion: 1
     property bool floatDataOutputEnabled: false
 
     // Switching one of a pair of outputs on switches the other off, as in

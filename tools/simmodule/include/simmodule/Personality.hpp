@@ -98,6 +98,10 @@ struct Personality {
     // Application settings read back (10 11 and the parameter id); nothing:
     // refused with error 1.
     std::optional<ZoneLimits> zone_limits;
+    // What it answers when asked for its zone limits, where that is not the
+    // zone_limits it measures with (firmware that reports nonsense); the
+    // zone it keeps stays on the grid of zone_limits.
+    std::optional<ZoneLimits> reported_zone_limits;
     std::optional<uint32_t> tx_center_frequency;
     // Radar chip driver settings read back (50 11 and the parameter id), one
     // byte each; nothing: refused with error 1.
