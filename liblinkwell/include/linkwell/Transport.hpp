@@ -40,12 +40,16 @@ public:
     Transport& operator=(const Transport&) = delete;
 
     // Writes the bytes to the module as they are (a complete frame) and
-    // waits for nothing. Returns 0.
+    // waits for nothing. Returns 0; throws std::runtime_error "Failed to
+    // write all bytes to module\n" when the module does not take them (also
+    // at once when the connection is not open or the module has hung up).
     int send_command(const Bytes& bytes);
     // Frames the payload, sends it and returns the first packet that begins
     // with the prefix (with any of the prefixes). Waits up to the
     // connection's reply timeout and throws std::runtime_error "Timeout
-    // waiting for response\n" when nothing matching comes.
+    // waiting for response\n" when nothing matching comes, at once when the
+    // module hangs up meanwhile; once it has hung up, throws the write error
+    // above at once.
     Bytes send_command_single(const Bytes& payload, const Bytes& reply_prefix);
     Bytes send_command_multi(const Bytes& payload, const std::vector<Bytes>& reply_prefixes);
 

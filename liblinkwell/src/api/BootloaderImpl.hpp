@@ -36,7 +36,8 @@ public:
 
 private:
     // Sends the frame and returns the first packet beginning with 0xE0;
-    // throws the communicator's timeout error when none comes in time.
+    // throws the communicator's timeout error when none comes in time, and
+    // its errors for a module that has hung up (see Bootloader.hpp).
     Bytes request(unsigned timeout_seconds, const Bytes& frame);
 
     // Declared in the order of construction; destroyed in reverse.

@@ -4,7 +4,9 @@
 //
 // Failures are exceptions: SarvikException carries the module's error code or
 // a fixed code; std::runtime_error carries a fixed text (the reply timeout
-// "Timeout waiting for response\n", parse failures). Most commands also have
+// "Timeout waiting for response\n", parse failures, and "Failed to write all
+// bytes to module\n" for a command the module does not take: at once once
+// the module has hung up, see RadarCommunicator.hpp). Most commands also have
 // a status-code twin, named with "_no_throw" or an overload with
 // out-parameters, that returns 0 on success, the SarvikException's code, or 1
 // for any other failure, and writes its outputs only on success.
@@ -102,7 +104,8 @@ public:
     Bytes send_command_multi(const Bytes& payload, const std::vector<Bytes>& response_prefixes);
     // Writes the bytes unchanged, with no framing and no wait for a reply.
     // Returns 0; throws std::runtime_error "Failed to write all bytes to
-    // module\n" when the module takes nothing of them for the reply timeout.
+    // module\n" when the module takes nothing of them for the reply timeout,
+    // and at once when the connection is not open or the module has hung up.
     int send_command(const Bytes& bytes);
 
     // ==== Queues ============================================================

@@ -17,6 +17,9 @@ public:
     // that moves the packets out of the vector, rather than the vector
     // itself, leaves its room to the reader for the next read.
     using PacketSink = std::function<void(std::vector<Bytes>&&)>;
+    // Told once, on the reader thread, that the link broke for good: the
+    // module hung up, or its port or socket went away.
+    using LinkLost = std::function<void()>;
 
     virtual ~AbstractIo() = default;
 
@@ -27,6 +30,12 @@ public:
     virtual int open(const std::string& name, PacketSink packet_sink) = 0;
 
     virtual void close() = 0;
+
+    // What the next open calls when that link breaks for good (nothing more
+    // is received until the io is opened again); a close by the owner is no
+    // break. The next open takes it: set it again before another. An io
+    // that cannot tell never calls it.
+    virtual void set_link_lost_handler(LinkLost handler) { (void)handler; }
 
     // Writes one framed command on the caller's thread; may throw when the
     // module does not take all of it, also when it takes nothing for

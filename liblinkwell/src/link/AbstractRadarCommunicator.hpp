@@ -27,13 +27,17 @@ public:
     // that starts with one of the reply prefixes; throws std::runtime_error
     // "Timeout waiting for response\n" when none comes within timeout
     // seconds, and the write error when the module takes nothing of the
-    // command for as long.
+    // command for as long. Once the module has hung up (the connection saw
+    // its port or socket close), the wait for the reply ends at once with
+    // the timeout error, and a later request is not written but fails at
+    // once with the write error "Failed to write all bytes to module\n".
     virtual Bytes send(unsigned timeout, Bytes command, std::vector<Bytes> reply_prefixes) = 0;
 
     virtual void set_baudrate(unsigned baudrate) = 0;
 
     // Writes the command without waiting for a reply; the write fails when
-    // the module takes nothing of it for timeout seconds.
+    // the module takes nothing of it for timeout seconds, and at once once
+    // the module has hung up.
     virtual void send(unsigned timeout, Bytes command) = 0;
 
     // Collects every packet starting with the prefix in a queue of that name

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "link/AbstractFactory.hpp"
 #include "link/AbstractIo.hpp"
@@ -12,6 +13,7 @@
 #include "link/QueueFeeder.hpp"
 #include "link/Reaper.hpp"
 #include "link/ReplyCatcher.hpp"
+#include "link/ReplySorter.hpp"
 #include "log/ConsoleAndFileLogger.hpp"
 
 namespace {
@@ -29,15 +31,6 @@ std::chrono::steady_clock::time_point deadline_after(unsigned seconds)
     if (wait >= steady_clock::time_point::max() - now)
         return steady_clock::time_point::max();
     return now + wait;
-}
-
-// The earlier request that may be owed the packet as its late reply.
-std::shared_ptr<ReplyCatcher::Debt> late_reply_owed(const ReplyCatcher::Debts& earlier, const Bytes& packet)
-{
-    for (const auto& debt : earlier)
-        if (debt->could_be_paid_by(packet))
-            return debt;
-    return nullptr;
 }
 
 } // namespace
@@ -62,6 +55,10 @@ public:
     {
         return with_lock([this] { return closed_; });
     }
+
+    // Wakes a caller waiting for a packet with an empty one, without taking
+    // the queue out of service.
+    void wake() { put(Bytes {}); }
 
     // The oldest packet, waiting while there is none; nothing once closed.
     std::optional<Bytes> take()
@@ -184,22 +181,20 @@ void RadarCommunicator::tear_down_from_callback()
 }
 
 // Wakes whoever waits, then lets every call in progress leave before
-// anything it may use goes away.
+// anything it may use goes away. The calls, woken, leave within moments:
+// their count is looked at every millisecond until it is 0, since a call
+// that woke a waiting destruction would still touch this object afterwards.
 void RadarCommunicator::end_calls()
 {
     interrupt();
-    std::unique_lock<std::mutex> lock(mutex_);
-    all_calls_left_.wait(lock, [this] { return calls_in_progress_.load() == 0; });
+    while (calls_in_progress_.load() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void RadarCommunicator::call_left()
 {
-    // The last call to leave once destruction has begun wakes it, under the
-    // mutex, so that the wake cannot fall between its test and its wait.
-    if (calls_in_progress_.fetch_sub(1) == 1 && closing_.load()) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        all_calls_left_.notify_all();
-    }
+    // The call's last touch of this object.
+    calls_in_progress_.fetch_sub(1);
 }
 
 void RadarCommunicator::interrupt()
@@ -224,6 +219,7 @@ int RadarCommunicator::open(const std::string& name)
     if (!call.admitted())
         return 1;
     Trace trace(logger_, 3, "open");
+    io_.set_link_lost_handler([this] { link_lost(); });
     PacketDispatcher* dispatcher = dispatcher_.get();
     const int result = io_.open(
         name, [dispatcher](std::vector<Bytes>&& packets) { dispatcher->dispatch_packets_from(packets); });
@@ -247,18 +243,26 @@ Bytes RadarCommunicator::send(unsigned timeout, Bytes command, std::vector<Bytes
     auto reply_queue = std::make_shared<PacketQueue>(-1);
     auto debt = std::make_shared<ReplyCatcher::Debt>(reply_prefixes);
     ReplyCatcher::Debts earlier;
+    bool lost = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // Destruction may have begun after this call entered; it would not
         // see the queue to wake it.
         if (closing_)
             return {};
-        request_queue_ = reply_queue;
-        owed_.erase(std::remove_if(owed_.begin(), owed_.end(),
-                        [](const std::shared_ptr<ReplyCatcher::Debt>& d) { return !d->outstanding(); }),
-            owed_.end());
-        earlier = owed_;
+        // Looked at under the lock, so that a loss after it wakes this
+        // request.
+        lost = link_lost_;
+        if (!lost) {
+            request_queue_ = reply_queue;
+            owed_.erase(std::remove_if(owed_.begin(), owed_.end(),
+                            [](const std::shared_ptr<ReplyCatcher::Debt>& d) { return !d->outstanding(); }),
+                owed_.end());
+            earlier = owed_;
+        }
     }
+    if (lost)
+        throw_link_lost_before_write();
     // Forget the request however this call ends, so that destruction does
     // not close a queue that nobody waits on any more.
     struct RequestDone {
@@ -273,25 +277,50 @@ Bytes RadarCommunicator::send(unsigned timeout, Bytes command, std::vector<Bytes
     } request_done { *this, reply_queue };
 
     // Subscribing is itself a job on the dispatcher thread, queued before
-    // any packet that can answer the command.
+    // any packet that can answer the command. While earlier requests may
+    // still be answered, their late replies are caught too.
+    ReplySorter sorter(debt, earlier, logger_);
+    std::vector<Bytes> caught = earlier.empty() ? std::move(reply_prefixes) : sorter.caught_prefixes();
     std::weak_ptr<MessageQueue<Bytes>> weak_queue = reply_queue;
-    dispatcher_->subscribe(response_subscription, ReplyCatcher(weak_queue, debt), std::move(reply_prefixes));
+    dispatcher_->subscribe(
+        response_subscription, ReplyCatcher(weak_queue, debt, std::move(earlier)), std::move(caught));
 
     io_.write(std::move(command), std::chrono::seconds(timeout));
 
     const auto deadline = deadline_after(timeout);
-    std::optional<Bytes> reply = reply_queue->take_until(deadline);
-    if (!reply) {
-        // Woken because the communicator goes away: an empty reply, as a
-        // closed connection gives.
+    std::optional<Bytes> reply;
+    while (!reply) {
+        std::optional<Bytes> packet = reply_queue->take_until(sorter.wait_until(deadline));
+        if (packet) {
+            reply = sorter.sort(std::move(*packet));
+            continue;
+        }
+        // The wait ran out, or was woken with nothing: the communicator goes
+        // away (an empty reply, as a closed connection gives), or the module
+        // has hung up.
         if (reply_queue->closed())
             return {};
-        // From here on a matching packet is this request's late reply. One
-        // that was queued just before still answers it.
-        debt->arm(std::chrono::seconds(timeout));
-        reply = reply_queue->try_get();
-        if (reply && reply->empty())
-            return {}; // closed meanwhile
+        reply = sorter.take_held();
+        if (!reply && link_lost_)
+            throw_link_lost_while_waiting();
+        break;
+    }
+    if (!reply) {
+        // From here on a packet caught is a late reply (the catcher sees the
+        // debt armed under the queue's lock). One queued before still
+        // answers this request.
+        reply_queue->with_lock([&] { debt->arm(std::chrono::seconds(timeout)); });
+        while (!reply) {
+            std::optional<Bytes> packet = reply_queue->try_get();
+            if (!packet)
+                break;
+            if (!packet->empty())
+                reply = sorter.sort(std::move(*packet));
+            else if (reply_queue->closed())
+                return {};
+        }
+        if (!reply)
+            reply = sorter.take_held();
         if (!reply) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -303,20 +332,36 @@ Bytes RadarCommunicator::send(unsigned timeout, Bytes command, std::vector<Bytes
             throw std::runtime_error("Timeout waiting for response\n");
         }
         debt->settle();
-    } else if (const auto owed = late_reply_owed(earlier, *reply)) {
-        // The answer to this request, if it comes, follows the late reply.
-        std::optional<Bytes> next = reply_queue->take_until(deadline);
-        if (next && next->empty())
-            return {}; // closed meanwhile
-        if (next) {
-            owed->settle();
-            logger_.log(3, "dropping the late reply to a request that timed out");
-            logger_.print_bytes(3, *reply);
-            reply = std::move(next);
-        }
     }
     dispatcher_->unsubscribe(response_subscription);
     return std::move(*reply);
+}
+
+void RadarCommunicator::link_lost()
+{
+    std::shared_ptr<PacketQueue> waiting;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        link_lost_ = true;
+        waiting = request_queue_;
+    }
+    if (waiting)
+        waiting->wake();
+}
+
+void RadarCommunicator::throw_link_lost_before_write() const
+{
+    logger_.error("Failed to write all bytes to module: the module has hung up");
+    throw std::runtime_error("Failed to write all bytes to module\n");
+}
+
+void RadarCommunicator::throw_link_lost_while_waiting() const
+{
+    // No reply can come any more: the request ends as it would at its
+    // deadline, without waiting for it.
+    logger_.error("the module has hung up: no reply can come");
+    logger_.error("Timeout waiting for response");
+    throw std::runtime_error("Timeout waiting for response\n");
 }
 
 Bytes RadarCommunicator::send(unsigned timeout, Bytes command, Bytes reply_prefix)
@@ -337,6 +382,8 @@ void RadarCommunicator::send(unsigned timeout, Bytes command)
         logger_.error("Failed to write all bytes to module: the connection is not open");
         throw std::runtime_error("Failed to write all bytes to module\n");
     }
+    if (link_lost_)
+        throw_link_lost_before_write();
     io_.write(std::move(command), std::chrono::seconds(timeout));
 }
 

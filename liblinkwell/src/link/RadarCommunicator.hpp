@@ -12,6 +12,15 @@
 // awaiting a reply) is woken with an empty result when its queue is removed
 // or the communicator is destroyed. Only one request should be outstanding
 // at a time, since every request's reply subscription is named "response".
+// A request that times out may still be answered within one more timeout:
+// such a late reply is dropped, never taken for a later request's answer,
+// and does not hold that answer up (ReplySorter); one later than that is a
+// packet like any other.
+//
+// When the io reports the link lost (the module hung up), a request waiting
+// for its reply fails at once with the timeout error, and every request or
+// raw send after it fails at once with the write error, unwritten; queue
+// reads are not affected.
 //
 // Callbacks run on the dispatcher thread, and a reply that arrives behind a
 // packet for a callback waits for it there: a request made inside a callback
@@ -23,7 +32,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -81,6 +89,12 @@ private:
     void end_calls();
     void call_left();
 
+    // The reader found the link broken: a request waiting for its reply, or
+    // one made from now on, fails at once.
+    void link_lost();
+    [[noreturn]] void throw_link_lost_before_write() const;
+    [[noreturn]] void throw_link_lost_while_waiting() const;
+
     AbstractIo& io_;
     Logger& logger_;
     // The dispatcher and its thread log through it, so that they can outlive
@@ -98,9 +112,9 @@ private:
     std::shared_ptr<PacketQueue> request_queue_;
     // What requests that timed out may still be owed (see ReplyCatcher).
     std::vector<std::shared_ptr<ReplyCatcher::Debt>> owed_;
-    // Destruction waits on it, under the mutex, until every call has left.
-    std::condition_variable all_calls_left_;
-
+    // Set, under the mutex too, once the module has hung up; read without
+    // it by a raw send.
+    std::atomic<bool> link_lost_ { false };
     // Calls in progress, and whether destruction has begun (set under the
     // mutex too, so that what is read under it cannot change). A call
     // counts itself before it looks at closing_ and destruction sets it

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <exception>
+#include <utility>
 
 #include "link/ModuleIo.hpp"
 #include "log/ConsoleAndFileLogger.hpp"
@@ -25,12 +26,13 @@ Reader::~Reader()
     active_->stop();
 }
 
-void Reader::start(Sink sink)
+void Reader::start(Sink sink, LinkLost link_lost)
 {
     // The sink is only ever touched on the reader thread, so it changes hands
     // there, between two reads.
-    active_->add([this, sink = std::move(sink)]() mutable {
+    active_->add([this, sink = std::move(sink), link_lost = std::move(link_lost)]() mutable {
         sink_ = std::move(sink);
+        link_lost_ = std::move(link_lost);
         if (!reading_) {
             reading_ = true;
             active_->add([this] { read(); });
@@ -110,6 +112,9 @@ bool Reader::bail_out()
 {
     logger_.error("io_read() returned negative: \n");
     logger_.error("Reader is bailing out\n");
+    // Whoever waits for the module learns at once that nothing will come.
+    if (link_lost_)
+        std::exchange(link_lost_, LinkLost())();
     return false;
 }
 

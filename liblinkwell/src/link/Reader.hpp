@@ -23,6 +23,8 @@ public:
     // that moves the packets out of the vector, rather than the vector
     // itself, leaves its room to the reader for the next read.
     using Sink = std::function<void(std::vector<std::vector<uint8_t>>&&)>;
+    // Told once that a read found the link broken, after which reading ends.
+    using LinkLost = std::function<void()>;
 
     static constexpr unsigned read_buffer_size = 6158;
     // How long one read waits for bytes, in ms: an idle connection wakes
@@ -38,9 +40,10 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    // Sets the sink and starts reading on the active thread. Calling it again
-    // replaces the sink, and restarts reading after an I/O failure.
-    void start(Sink sink);
+    // Sets the sink (and what to tell when the link breaks) and starts
+    // reading on the active thread. Calling it again replaces both, and
+    // restarts reading after an I/O failure.
+    void start(Sink sink, LinkLost link_lost = {});
 
 private:
     // One read task; queues the next one unless the I/O failed.
@@ -57,6 +60,7 @@ private:
     const bool whole_packets_;
     // Touched only on the active thread (start hands it over as a task).
     Sink sink_;
+    LinkLost link_lost_;
     bool reading_ = false;
     // Holds read_buffer_size bytes while a read fills it, and then exactly
     // the bytes read while they are dumped and parsed; unused for a

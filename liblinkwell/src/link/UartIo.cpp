@@ -7,6 +7,8 @@
 #include "link/Reader.hpp"
 #include "link/Writer.hpp"
 
+#include <utility>
+
 UartIo::UartIo(Logger& logger, AbstractFactory& factory)
     : logger_(logger)
     , factory_(factory)
@@ -52,7 +54,7 @@ int UartIo::open(const std::string& name, PacketSink packet_sink)
     if (result != 0)
         return result;
 
-    reader_->start(std::move(packet_sink));
+    reader_->start(std::move(packet_sink), std::exchange(link_lost_, LinkLost()));
     ready_ = true;
     return 0;
 }
@@ -67,6 +69,11 @@ void UartIo::close()
         std::lock_guard<std::mutex> lock(module_io_mutex_);
         closing = std::move(module_io_);
     }
+}
+
+void UartIo::set_link_lost_handler(LinkLost handler)
+{
+    link_lost_ = std::move(handler);
 }
 
 void UartIo::abort_writes()

@@ -26,11 +26,13 @@ public:
 
     bool is_ready() override;
     // Closes a previous connection first, then makes every part anew. On a
-    // nonzero ModuleIo::open result the parts stay until close.
+    // nonzero ModuleIo::open result the parts stay until close. A read that
+    // finds the link broken ends reading and calls the link-lost handler.
     int open(const std::string& name, PacketSink packet_sink) override;
     // Stops and joins the writer and reader threads, then closes the port.
     // Harmless when already closed.
     void close() override;
+    void set_link_lost_handler(LinkLost handler) override;
     // Drops the bytes silently while not ready; may throw from the Writer.
     void write(Bytes data, std::chrono::seconds no_progress_limit) override;
     // Does nothing while there is no ModuleIo.
@@ -47,4 +49,6 @@ private:
     std::unique_ptr<ModuleIo> module_io_;
     std::unique_ptr<Writer> writer_;
     std::unique_ptr<Reader> reader_;
+    // For the next open only.
+    LinkLost link_lost_;
 };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "simmodule/Flash.hpp"
 #include "simmodule/SimModule.hpp"
 #include "support/ConnectorDevices.hpp"
 #include "support/LineSink.hpp"
@@ -201,6 +202,47 @@ TEST(BootloaderTimeouts, EachRequestWaitsItsOwnTimeAndThrows)
     // The trace of a request that timed out is closed all the same.
     EXPECT_TRUE(logs[3]->has("write_page -- end"));
     EXPECT_TRUE(missing_log->has("get_bootloader_info -- end"));
+}
+
+// What a request threw, or "none".
+std::string thrown_by(const std::function<void()>& request)
+{
+    try {
+        request();
+        return "none";
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+}
+
+// A module unplugged in the middle of an upgrade, as the link sees it over
+// either transport: the page it hung up at fails with the timeout error, at
+// once, and every request after it fails at once with the write error,
+// without being written.
+TEST(BootloaderHangUp, ModuleThatHangsUpAtAPageFailsThatPageAndEveryLaterRequest)
+{
+    for (const Transport transport : { Transport::Tcp, Transport::Pty }) {
+        SCOPED_TRACE(transport == Transport::Tcp ? "TCP" : "pseudo-terminal");
+        SimModule module(transport);
+        simmodule::BootloaderScript script;
+        script.info = "SARVIK BOOTLOADER V:1.4.0 H:Falcon";
+        script.flash.hang_up_at(2);
+        module.set_rules(simmodule::bootloader_rules(script));
+        auto log = std::make_shared<LineSink::Record>();
+        std::unique_ptr<Bootloader> client = transport == Transport::Tcp
+            ? tcp_client(module, log)
+            : std::make_unique<Bootloader>(module.pty_path(), 5u, new LineSink(log));
+
+        EXPECT_EQ(0, client->write_page(0, { 0x10 }));
+        EXPECT_EQ(0, client->write_page(1, { 0x11 }));
+        EXPECT_EQ(timeout_text, thrown_by([&] { client->write_page(2, { 0x12 }); }));
+        const std::string write_failed = "Failed to write all bytes to module\n";
+        EXPECT_EQ(write_failed, thrown_by([&] { client->write_page(3, { 0x13 }); }));
+        EXPECT_EQ(write_failed, thrown_by([&] { client->start_application(); }));
+        EXPECT_EQ(write_failed, thrown_by([&] { client->get_bootloader_info(); }));
+        EXPECT_EQ(3u, module.received_count());
+        EXPECT_EQ((std::map<uint16_t, Bytes> { { 0, { 0x10 } }, { 1, { 0x11 } } }), script.flash.pages());
+    }
 }
 
 struct RecordingOutput {

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <new>
 
 #include "simmodule/Messages.hpp"
+#include "support/BoundedWait.hpp"
 #include "support/LogChecks.hpp"
 #include "support/SimulatedConnection.hpp"
 #include "support/TestSupport.hpp"
@@ -178,6 +180,54 @@ TEST(Timeouts, ZeroTimeoutFailsWithoutAReply)
         Rule(simmodule::command::ping()).after(200ms).reply(simmodule::pong_reply(5)));
     radar.set_default_timeout(0);
     EXPECT_EQ(std::string("runtime_error|") + timeout_text, thrown_text([&] { radar.ping(); }));
+}
+
+// A module that answers one command too late and the next one at once: the
+// late reply is dropped whatever the next command awaits, and the next
+// command returns its own answer as soon as it has it. The next command may
+// wait ten minutes; a stall is caught by the bounded wait, not by a clock.
+TEST(Timeouts, ALateReplyNeverHoldsUpTheNextAnswer)
+{
+    struct Case {
+        const char* name;
+        Bytes late_command; // answered after its timeout
+        Bytes late_reply;
+        std::function<void(RadarInterface&)> first;
+        Bytes next_command; // answered at once
+        Bytes next_reply;
+        std::function<std::string(RadarInterface&)> next;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "a frame, then the system information", hex("90 17"),
+            simmodule::get_reply(0x12, 0x17, Bytes(8, 0), 3),
+            [](RadarInterface& r) { r.capture_single_normalized_frame(); },
+            simmodule::command::get_system_info(1), simmodule::system_info_reply("SIM-P01-A"),
+            [](RadarInterface& r) { return r.get_system_info(1); }, "SIM-P01-A" },
+        { "the system information, then a refused setting", simmodule::command::get_system_info(1),
+            simmodule::system_info_reply("LATE"), [](RadarInterface& r) { r.get_system_info(1); },
+            simmodule::command::set_led_control(), simmodule::error_reply(7),
+            [](RadarInterface& r) { return thrown_text([&] { r.set_led_control(1, 2); }); },
+            "SarvikException|set_led_control failed|1" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedConnection connection;
+        auto& radar = connection.radar();
+        connection.module().add_rule(Rule(c.late_command).times(1).after(1500ms).reply(c.late_reply));
+        connection.module().add_rule(Rule(c.next_command).reply(c.next_reply));
+        radar.set_default_timeout(1);
+        EXPECT_EQ(std::string("runtime_error|") + timeout_text, thrown_text([&] { c.first(radar); }));
+
+        radar.set_default_timeout(600);
+        auto next = std::async(std::launch::async, [&] { return c.next(radar); });
+        if (!testsupport::ended_without_stalling(next, [&] { radar.close(); })) {
+            ADD_FAILURE() << "the next command waited for an answer it already had";
+            continue;
+        }
+        EXPECT_EQ(c.expected, next.get());
+        EXPECT_EQ(1, connection.log().count("dropping the late reply to a request that timed out"));
+    }
 }
 
 // ---- the module trace channel --------------------------------------------

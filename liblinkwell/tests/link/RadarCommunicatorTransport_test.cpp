@@ -5,6 +5,7 @@
 #include "link/RadarCommunicator.hpp"
 #include "link/TcpIpFactory.hpp"
 #include "link/UartIo.hpp"
+#include "support/BoundedWait.hpp"
 #include "support/RadarCommunicatorProbe.hpp"
 #include "support/RecordingLogger.hpp"
 #include "support/TestSupport.hpp"
@@ -189,6 +190,33 @@ TEST_P(RadarCommunicatorTransportTest, DestructionWakesAWaitingReaderAndClosesTh
     if (GetParam() == Transport::Tcp) {
         EXPECT_TRUE(module.wait_for_disconnected(10s));
     }
+}
+
+// The reader sees the socket or the pseudo-terminal close: the request
+// waiting for the answer that will never come ends at once, and the next one
+// fails without being written. The first would wait ten minutes; a stall is
+// caught by the bounded wait.
+TEST_P(RadarCommunicatorTransportTest, ModuleThatHangsUpEndsTheWaitingRequestAtOnce)
+{
+    module.add_rule(Rule(hex("04")).hang_up());
+    auto waiting = std::async(
+        std::launch::async, [&] { return communicator->send(600, framed(hex("04")), hex("10")); });
+    ASSERT_TRUE(testsupport::ended_without_stalling(waiting, [&] { communicator->interrupt(); }))
+        << "the request waited for a module that had hung up";
+    try {
+        waiting.get();
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("Timeout waiting for response\n", e.what());
+    }
+    EXPECT_EQ(1, logger.count("Reader is bailing out\n"));
+    try {
+        communicator->send(600, framed(hex("05")), hex("10"));
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("Failed to write all bytes to module\n", e.what());
+    }
+    EXPECT_EQ((std::vector<Bytes> { hex("04") }), module.received());
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RadarCommunicatorTransportTest,

@@ -6,6 +6,7 @@
 #include "link/ActiveThread.hpp"
 #include "link/RadarCommunicator.hpp"
 #include "link/VoidRadarCommunicator.hpp"
+#include "support/BoundedWait.hpp"
 #include "support/RadarCommunicatorProbe.hpp"
 #include "support/RecordingLogger.hpp"
 #include "support/TestSupport.hpp"
@@ -28,6 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testsupport::ended_without_stalling;
 using testsupport::hex;
 using testsupport::RecordingLogger;
 using testsupport::timeout_text;
@@ -103,6 +105,18 @@ public:
 
     void set_baudrate(unsigned rate) override { baudrate = rate; }
 
+    void set_link_lost_handler(LinkLost handler) override { link_lost_ = std::move(handler); }
+
+    // The module hangs up: the reader tells the handler, after everything
+    // delivered before.
+    void lose_link()
+    {
+        reader_->add([this] {
+            if (link_lost_)
+                link_lost_();
+        });
+    }
+
     // The packet arrives from the module: the sink gets it on the reader
     // thread, after everything delivered before.
     void deliver(Bytes packet)
@@ -145,6 +159,7 @@ private:
     std::vector<Bytes> written_;
     std::vector<std::chrono::seconds> write_limits_;
     PacketSink sink_;
+    LinkLost link_lost_;
     std::unique_ptr<ActiveThread> reader_;
     std::atomic<bool> ready_ { false };
 };
@@ -301,6 +316,94 @@ TEST_F(RadarCommunicatorTest, LateReplyWithinOneTimeoutIsNeverTakenForTheNextAns
         io.responder = [&](const Bytes& command) { return std::vector<Bytes> { answer(command) }; };
         EXPECT_EQ(answer(hex("03")), communicator->send(5, hex("03"), hex("11")));
     }
+}
+
+// The next request may await other replies than the one that gave up: a late
+// reply that only the earlier request awaited is still known as such, and an
+// answer that the earlier request would have taken too is returned as soon
+// as the late reply has told them apart, in either order. The next request
+// waits for as long as it likes; a stall would be caught by the bounded wait
+// below, not by a measured time.
+TEST_F(RadarCommunicatorTest, LateReplyOfAnotherKindNeverHoldsUpTheNextAnswer)
+{
+    struct Case {
+        const char* name;
+        std::vector<Bytes> first_awaits;
+        std::vector<Bytes> next_awaits;
+        Bytes late; // matches only first_awaits
+        Bytes answer; // matches both
+        bool answer_first; // the module answers the next command before the late reply
+    };
+    const Case cases[] = {
+        { "any get reply late, then a system information", { hex("11") }, { hex("11 13 58"), hex("20") },
+            hex("11 12 00 00 00 00"), hex("11 13 58 53 4e"), false },
+        { "the same, the answer first", { hex("11") }, { hex("11 13 58"), hex("20") },
+            hex("11 12 00 00 00 00"), hex("11 13 58 53 4e"), true },
+        { "a system information late, then a refusal", { hex("11 13 58"), hex("20") },
+            { hex("10"), hex("20") }, hex("11 13 58 53 4e"), hex("20 07 00 00 00"), false },
+        { "the same, the refusal first", { hex("11 13 58"), hex("20") }, { hex("10"), hex("20") },
+            hex("11 13 58 53 4e"), hex("20 07 00 00 00"), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logger.clear();
+        io.responder = nullptr;
+        EXPECT_THROW(communicator->send(1, hex("01"), c.first_awaits), std::runtime_error);
+        io.responder = [&](const Bytes&) {
+            return c.answer_first ? std::vector<Bytes> { c.answer, c.late }
+                                  : std::vector<Bytes> { c.late, c.answer };
+        };
+        auto next = std::async(
+            std::launch::async, [&] { return communicator->send(600, hex("02"), c.next_awaits); });
+        ASSERT_TRUE(ended_without_stalling(next, [&] { communicator->interrupt(); }))
+            << "the next request waited for a reply it already had";
+        EXPECT_EQ(c.answer, next.get());
+        EXPECT_EQ(1, logger.count("dropping the late reply to a request that timed out"));
+        // Nothing is owed any more.
+        io.responder = [&](const Bytes&) { return std::vector<Bytes> { c.answer }; };
+        EXPECT_EQ(c.answer, communicator->send(5, hex("03"), c.next_awaits));
+    }
+}
+
+// A module that hangs up will answer nothing more: the request waiting for
+// its reply ends at once with the timeout error it would have met, and later
+// ones fail without writing, as a write to a closed port does. The request
+// would wait ten minutes; a stall is caught by the bounded wait.
+TEST_F(RadarCommunicatorTest, ModuleThatHangsUpFailsTheWaitingRequestAndTheNextAtOnce)
+{
+    auto waiting
+        = std::async(std::launch::async, [&] { return communicator->send(600, hex("01"), hex("10")); });
+    ASSERT_TRUE(RadarCommunicatorProbe::wait_for_calls(*communicator, 1));
+    while (io.written().empty())
+        std::this_thread::yield();
+    io.lose_link();
+    ASSERT_TRUE(ended_without_stalling(waiting, [&] { communicator->interrupt(); }))
+        << "the request waited for a module that had hung up";
+    try {
+        waiting.get();
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(timeout_text, e.what());
+    }
+
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } later[] = {
+        { "request", [&] { communicator->send(600, hex("02"), hex("10")); } },
+        { "raw send", [&] { communicator->send(600, hex("03")); } },
+    };
+    for (const auto& c : later) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            FAIL() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ("Failed to write all bytes to module\n", e.what());
+        }
+    }
+    EXPECT_EQ((std::vector<Bytes> { hex("01") }), io.written());
+    EXPECT_EQ(2, logger.count("Failed to write all bytes to module: the module has hung up"));
 }
 
 TEST_F(RadarCommunicatorTest, PacketMatchingAQueueAndTheReplyLandsInBoth)

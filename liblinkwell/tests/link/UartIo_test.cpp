@@ -240,6 +240,27 @@ TEST_F(UartIoTest, AReadErrorEndsReadingButWritesStillGoOut)
     EXPECT_EQ(hex("7d 11 6c 7e"), factory_.last_io->written());
 }
 
+// The handler hears of a read that finds the link broken, once, and only
+// for the open it was set for: a later open without one of its own and a
+// close by the owner tell nobody.
+TEST_F(UartIoTest, ALinkLostHandlerHearsOfTheReadErrorOfItsOpenOnly)
+{
+    std::atomic<int> told { 0 };
+    UartIo io(logger_, factory_);
+    io.set_link_lost_handler([&] { ++told; });
+    ASSERT_EQ(0, io.open("ttyACM0", packets_.sink()));
+    factory_.last_io->push_read_result(-1);
+    ASSERT_TRUE(logger_.wait_for("Reader is bailing out\n"));
+
+    ASSERT_EQ(0, io.open("ttyACM0", packets_.sink()));
+    factory_.last_io->push_read_result(-1);
+    ASSERT_TRUE(logger_.wait_for("Reader is bailing out\n", 2));
+    ASSERT_EQ(0, io.open("ttyACM0", packets_.sink()));
+    // Joins the reader: whatever it was to tell has been told.
+    io.close();
+    EXPECT_EQ(1, told.load());
+}
+
 TEST_F(UartIoTest, WritingWhileTheReaderDelivers)
 {
     // One thread writes while the reader thread cuts and delivers packets;

@@ -3,6 +3,8 @@
 #include "simmodule/Messages.hpp"
 
 #include <mutex>
+#include <optional>
+#include <set>
 
 namespace simmodule {
 
@@ -10,6 +12,14 @@ namespace {
 
 // C0 10, the page number (high byte first), a zero byte.
 constexpr size_t page_write_head = 5;
+
+// The page a write names; a write cut short before it names none.
+std::optional<uint16_t> written_page(const Bytes& command)
+{
+    if (command.size() < page_write_head)
+        return std::nullopt;
+    return static_cast<uint16_t>(command[2] << 8 | command[3]);
+}
 
 } // namespace
 
@@ -20,6 +30,7 @@ struct Flash::Store {
     unsigned starts = 0;
     std::map<uint16_t, unsigned> refusals;
     unsigned start_refusals = 0;
+    std::set<uint16_t> hang_ups;
 };
 
 Flash::Flash()
@@ -97,6 +108,18 @@ bool Flash::take_start_refusal()
     return true;
 }
 
+void Flash::hang_up_at(uint16_t page)
+{
+    const std::lock_guard<std::mutex> lock(store_->mutex);
+    store_->hang_ups.insert(page);
+}
+
+bool Flash::hangs_up_at(uint16_t page) const
+{
+    const std::lock_guard<std::mutex> lock(store_->mutex);
+    return store_->hang_ups.count(page) != 0;
+}
+
 void Flash::clear()
 {
     const std::lock_guard<std::mutex> lock(store_->mutex);
@@ -105,6 +128,7 @@ void Flash::clear()
     store_->starts = 0;
     store_->refusals.clear();
     store_->start_refusals = 0;
+    store_->hang_ups.clear();
 }
 
 std::vector<Rule> bootloader_rules(const BootloaderScript& script, std::function<void()> on_start)
@@ -112,13 +136,19 @@ std::vector<Rule> bootloader_rules(const BootloaderScript& script, std::function
     std::vector<Rule> rules;
     rules.push_back(Rule(command::bootloader_info()).reply(bootloader_reply(script.info)));
     Flash flash = script.flash;
+    rules.push_back(Rule(command::bootloader_page_write())
+                        .when([flash](const Bytes& command) {
+                            const std::optional<uint16_t> page = written_page(command);
+                            return page && flash.hangs_up_at(*page);
+                        })
+                        .hang_up());
     rules.push_back(Rule(command::bootloader_page_write()).reply_with([flash](const Bytes& command) mutable {
-        if (command.size() < page_write_head)
+        const std::optional<uint16_t> page = written_page(command);
+        if (!page)
             return std::vector<Bytes> { error_reply(1) };
-        const auto page = static_cast<uint16_t>(command[2] << 8 | command[3]);
-        if (flash.take_refusal(page))
+        if (flash.take_refusal(*page))
             return std::vector<Bytes> { error_reply(1) };
-        flash.write(page, Bytes(command.begin() + page_write_head, command.end()));
+        flash.write(*page, Bytes(command.begin() + page_write_head, command.end()));
         return std::vector<Bytes> { bootloader_reply() };
     }));
     rules.push_back(

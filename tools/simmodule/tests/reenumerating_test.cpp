@@ -1,6 +1,7 @@
 // A module that can be programmed, as a host sees it over its
 // pseudo-terminals: the bootloader command, the port that goes and the one
-// that comes, the pages it keeps, the refusals, and the way back.
+// that comes, the pages it keeps, the refusals, a hang-up at a page, and the
+// way back.
 #include "TestClient.hpp"
 #include "simmodule/Deframer.hpp"
 #include "simmodule/Messages.hpp"
@@ -135,6 +136,19 @@ TEST(ReenumeratingModuleTest, OlderModuleKeepsItsPortAndOneThatNeverComesBackIsG
     EXPECT_FALSE(gone.wait_for(Mode::Bootloader, 500ms));
     EXPECT_EQ(std::string(), gone.pty_path());
     EXPECT_EQ(2u, ports.list().size());
+}
+
+TEST(ReenumeratingModuleTest, BootloaderThatHangsUpAtAPageDropsTheLineUnanswered)
+{
+    ReenumeratingModule::Script script = falcon_script();
+    script.starts_in = Mode::Bootloader;
+    ReenumeratingModule module(script, nullptr);
+    module.flash().hang_up_at(4);
+    TestClient client(module.pty_path());
+    EXPECT_EQ("e0", to_hex(ask(client, hex("c0 10 00 03 00 aa"))));
+    EXPECT_EQ("", to_hex(ask(client, hex("c0 10 00 04 00 bb"))));
+    EXPECT_NE(-1, client.wait_for_close());
+    EXPECT_EQ((std::map<uint16_t, Bytes> { { 3, hex("aa") } }), module.flash().pages());
 }
 
 } // namespace

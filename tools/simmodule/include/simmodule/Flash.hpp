@@ -49,6 +49,10 @@ public:
     // The next `times` application starts are refused.
     void refuse_start(unsigned times = 1);
     bool take_start_refusal();
+    // A write of that page drops the line instead of being answered (the
+    // page is not kept), as a module unplugged in the middle of an upgrade.
+    void hang_up_at(uint16_t page);
+    bool hangs_up_at(uint16_t page) const;
     void clear();
 
 private:
@@ -65,11 +69,12 @@ struct BootloaderScript {
     Flash flash;
     // Page writes and application starts go to the flash, which may refuse
     // some (Flash::refuse, Flash::refuse_start): those get an error reply
-    // (no E0).
+    // (no E0); at a page it may hang up (Flash::hang_up_at).
 };
 
 // The rules of a bootloader: C0 00 answered with the text, C0 10 and C0 20
-// acknowledged (E0) unless the flash refuses them, everything else error 1. `on_start` (may be empty) runs on
+// acknowledged (E0) unless the flash refuses them or hangs up at the page,
+// everything else error 1. `on_start` (may be empty) runs on
 // the module's thread when an accepted start comes, before its answer goes out: it must not call the module.
 std::vector<Rule> bootloader_rules(const BootloaderScript& script, std::function<void()> on_start = {});
 
