@@ -244,11 +244,14 @@ TEST_F(RecorderFailure, AFolderThatTakesNoNewFileIsToldInAFewLines)
             lines += text.find(part) != std::string::npos;
         return lines;
     };
+    // The first failure is told in full: the failed open, or the vanished
+    // directory when the recorder saw it go before it tried to open a file
+    // there (then the failed opens are only counted, within the second).
+    EXPECT_GE(lines_with("session directory vanished: ") + lines_with("failed to open file: "), 1)
+        << testing::PrintToString(texts);
     for (const char* part :
-        { "failed to open file: ", "WARNING: failed to ensure file open for data type: " }) {
-        EXPECT_GE(lines_with(part), 1) << part;
+        { "failed to open file: ", "WARNING: failed to ensure file open for data type: " })
         EXPECT_LE(lines_with(part), 2 + seconds) << part;
-    }
     EXPECT_LE(lines_with(" more recording failures (last: "), 2 + seconds);
 }
 
