@@ -54,15 +54,15 @@ function recordingErrorText(error) {
 var recordingNoticeTitle = "Info";
 var moduleNoticeTitle = "Info";
 
-// The table of a file dialog's own view below its content, by its columns'
-// sizing; null when there is none (the system's dialog).
-function recordingTableOf(content) {
-    var items = [content];
+// The first item at or below root, nearest first, that matches; null when
+// none does.
+function itemBelow(root, matches) {
+    var items = [root];
     while (items.length > 0) {
         var item = items.shift();
         if (!item)
             continue;
-        if (typeof item.resizeColumnsToContents === "function" && item.__listView)
+        if (matches(item))
             return item;
         for (var i = 0; i < item.children.length; ++i)
             items.push(item.children[i]);
@@ -70,20 +70,21 @@ function recordingTableOf(content) {
     return null;
 }
 
+// The table of a file dialog's own view below its content, by its columns'
+// sizing; null when there is none (the system's dialog).
+function recordingTableOf(content) {
+    return itemBelow(content, function (item) {
+        return typeof item.resizeColumnsToContents === "function" && !!item.__listView;
+    });
+}
+
 // The room a column's title needs in its header: the header's text of that
 // title with its margins, in whole pixels; 0 without one.
 function titleWidth(header, title) {
-    var items = [header];
-    while (items.length > 0) {
-        var item = items.shift();
-        if (!item)
-            continue;
-        if (item.text === title && item.implicitWidth !== undefined)
-            return Math.ceil(item.implicitWidth + item.anchors.leftMargin + item.anchors.rightMargin);
-        for (var i = 0; i < item.children.length; ++i)
-            items.push(item.children[i]);
-    }
-    return 0;
+    var text = itemBelow(header, function (item) {
+        return item.text === title && item.implicitWidth !== undefined;
+    });
+    return text ? Math.ceil(text.implicitWidth + text.anchors.leftMargin + text.anchors.rightMargin) : 0;
 }
 
 // The URL of the folder that holds a file, given as a URL.

@@ -9,9 +9,9 @@
 //
 // A time chart repaints on a timer while its device is live or its
 // recording plays, and its clock stands while the recording does not play;
-// an x-range chart repaints when its owner calls requestPaint(). Charts paint only over the application page (nothing
-// above it on the page stack) while they show; a chart of no size keeps its
-// data and draws nothing.
+// an x-range chart repaints when its owner calls requestPaint(). Charts
+// paint only over the application page (nothing above it on the page stack)
+// while they show; a chart of no size keeps its data and draws nothing.
 import QtQuick 2.15
 import "../js/global.js" as Global
 import "../js/charts.js" as Charts

@@ -48,29 +48,24 @@ Item {
     property bool applying: false
     property bool awaitingRecovery: false
 
+    // Calls the action on every section that has it; what the calls
+    // returned, in the sections' order.
     function eachSection(action) {
+        var results = [];
         for (var i = 0; i < sectionColumn.children.length; ++i) {
             var section = sectionColumn.children[i];
             if (typeof section[action] !== "function")
                 continue;
             if (action === "reset" && !resetsSection(section))
                 continue;
-            section[action]();
+            results.push(section[action]());
         }
+        return results;
     }
     // The sections' notices after the application ran, those that say
     // something.
     function appliedNotices() {
-        var notices = [];
-        for (var i = 0; i < sectionColumn.children.length; ++i) {
-            var section = sectionColumn.children[i];
-            if (typeof section.appliedNotice !== "function")
-                continue;
-            var notice = section.appliedNotice();
-            if (notice !== "")
-                notices.push(notice);
-        }
-        return notices;
+        return eachSection("appliedNotice").filter(function (notice) { return notice !== ""; });
     }
     function resetsSection(section) {
         if (!isPlayback)

@@ -36,16 +36,14 @@ Controls.ApplicationWindow {
     // takes no input, neither the mouse, which the overlay holds, nor the
     // keyboard (disabled, nothing there is on Tab's way), so that Tab and
     // Shift+Tab walk the overlay alone.
-    readonly property bool overlayOpen: dialog.isOpen || onlineupgradedialog.isOpen || help.isOpen
+    readonly property bool overlayOpen: !!overlayOnTop
+    // The open overlay on top, or null: the dialogs, then the help panel.
+    readonly property Item overlayOnTop: onlineupgradedialog.isOpen ? onlineupgradedialog
+                                        : dialog.isOpen ? dialog : help.isOpen ? help : null
 
     // Where the keyboard belongs: the open overlay on top, else the page.
     function keyboardHome() {
-        var overlays = [onlineupgradedialog, dialog, help];
-        for (var i = 0; i < overlays.length; ++i) {
-            if (overlays[i].isOpen)
-                return overlays[i];
-        }
-        return pageStack.currentItem;
+        return overlayOnTop || pageStack.currentItem;
     }
     // The keyboard stays with what the user sees. Qt Quick leaves it with an
     // item that hides (a control of a page the stack covered, of the closed

@@ -42,25 +42,25 @@ AdultRespirationApp::AdultRespirationApp(Device* parent, const Constants& consta
     : PresenceApp(parent)
     , m_constants(constants)
 {
-    const Zone zone = zoneWithinModule(constants, parent->moduleInfo());
-    m_detectionZoneMin = zone.min;
-    m_detectionZoneMaxLength = zone.max - zone.min;
+    const ZoneGrid::Zone zone = zoneWithinModule(constants, parent->moduleInfo());
+    m_detectionZoneMin = zone.start;
+    m_detectionZoneMaxLength = zone.end - zone.start;
 }
 
-AdultRespirationApp::Zone AdultRespirationApp::zoneWithinModule(
+ZoneGrid::Zone AdultRespirationApp::zoneWithinModule(
     const Constants& constants, const SarvikDeviceInfo& module)
 {
-    const Zone profile { constants.zoneMin, constants.zoneMin + constants.zoneMaxLength };
+    const ZoneGrid::Zone profile { constants.zoneMin, constants.zoneMin + constants.zoneMaxLength };
     if (!SarvikDeviceInfo::isUsableZone(module.zoneMin, module.zoneMax, module.zoneStep))
         return profile;
     // The module reports its limits in single precision: within its
     // rounding they are the profile's own.
     constexpr double rounding = 1e-6;
-    const Zone within { module.zoneMin > profile.min + rounding ? module.zoneMin : profile.min,
-        module.zoneMax < profile.max - rounding ? module.zoneMax : profile.max };
+    const ZoneGrid::Zone within { module.zoneMin > profile.start + rounding ? module.zoneMin : profile.start,
+        module.zoneMax < profile.end - rounding ? module.zoneMax : profile.end };
     // Limits that leave no zone of the profile's are no help: the module
     // limits what it is sent, and the settings page says so.
-    if (within.max - within.min < shortestZone)
+    if (within.end - within.start < shortestZone)
         return profile;
     return within;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "apps/PresenceApp.hpp"
+#include "apps/ZoneGrid.hpp"
 
 #include <QVector>
 
@@ -132,16 +133,12 @@ public:
     float heartrateMin() const { return 30.0f; }
     float heartrateMax() const { return 120.0f; }
 
-    struct Zone {
-        double min;
-        double max;
-    };
     // The zone the application offers: the profile's, within the limits the
     // module reports where they are narrower (a Falcon measures up to 2.5 m,
     // its adult profile up to 5.0 m), so that the settings page offers only
     // what the module takes. Limits no module can have, or that leave no
     // zone of the profile's, leave the profile's zone as it is.
-    static Zone zoneWithinModule(const Constants& constants, const SarvikDeviceInfo& module);
+    static ZoneGrid::Zone zoneWithinModule(const Constants& constants, const SarvikDeviceInfo& module);
 
     // The sleep analysis this application feeds; null until saveSettings
     // initialised the plug-in the application was given.

@@ -30,9 +30,11 @@ constexpr Sarvik::DataTypes headedDataTypes = Sarvik::SleepDataType | Sarvik::Re
 // A header is a few hundred bytes; the user's description may make it
 // longer, and what is cut off at this size holds no settings read here.
 constexpr unsigned largestTextLogHeader = 64 * 1024;
-// The settings a header names, as the record keeps them.
+// The settings a header names, as the record keeps them, and the range
+// vector of the module parameter file.
 const QString recordedZoneKey = QStringLiteral("DetectionZone");
 const QString recordedSensitivityKey = QStringLiteral("Sensitivity");
+const QString rangeVectorKey = QStringLiteral("RangeVec");
 
 } // namespace
 
@@ -339,9 +341,9 @@ bool PlaybackControl::readModuleParameterFile(const QString& path)
     if (const auto& range = contents.rangeVector) {
         if (ModuleParameterFile::isUsableSpan(*range)) {
             qDebug() << "successfully read range vec: min =" << range->at(0) << "max =" << range->at(1);
-            m_record.metadata.insert(QStringLiteral("RangeVec"), QVariantList { range->at(0), range->at(1) });
+            m_record.metadata.insert(rangeVectorKey, QVariantList { range->at(0), range->at(1) });
         } else {
-            unusable << QStringLiteral("RangeVec");
+            unusable << rangeVectorKey;
         }
     }
     if (const auto& span = contents.zoneSpan) {
@@ -380,7 +382,7 @@ void PlaybackControl::readTextLogHeader(Sarvik::DataReader& reader)
     header.truncate(int(size));
     const TextLogHeader::ModuleSettings settings = TextLogHeader::moduleSettings(header);
     if (settings.zone
-        && ModuleParameterFile::isUsableSpan({ float(settings.zone->start), float(settings.zone->end) }))
+        && SarvikDeviceInfo::isUsableZone(settings.zone->start, settings.zone->end, recordedZoneStep))
         m_record.metadata.insert(recordedZoneKey, QVariantList { settings.zone->start, settings.zone->end });
     if (settings.sensitivity)
         m_record.metadata.insert(recordedSensitivityKey, uint(*settings.sensitivity));
@@ -388,7 +390,7 @@ void PlaybackControl::readTextLogHeader(Sarvik::DataReader& reader)
 
 std::optional<TextLogHeader::Zone> PlaybackControl::recordedZone(const SarvikDeviceInfo& record)
 {
-    for (const QString& key : { recordedZoneKey, QStringLiteral("RangeVec") }) {
+    for (const QString& key : { recordedZoneKey, rangeVectorKey }) {
         const QVariantList zone = record.metadata.value(key).toList();
         if (zone.size() == 2)
             return TextLogHeader::Zone { zone.at(0).toDouble(), zone.at(1).toDouble() };
