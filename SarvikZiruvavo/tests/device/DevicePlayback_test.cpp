@@ -329,6 +329,51 @@ TEST(DevicePlaybackTest, RateAndLoopModeChangeWhatArrives)
     EXPECT_EQ((QList<uint> { 3599, 0, 1 }), frameCounters(frames).mid(3599, 3));
 }
 
+// The user's Apply configures the playback again: the recording plays from
+// its first record wherever the player stood, also when it played to its
+// end without loop and the playback bar parked it there (stopped, at its
+// duration), from where it would play nothing.
+TEST(DevicePlaybackTest, ConfiguredAgainItPlaysFromTheFirstRecordWhereverThePlayerStood)
+{
+    const struct {
+        const char* how;
+        std::function<void(Device&)> leave;
+    } rows[] = {
+        { "played to its end and parked there",
+            [](Device& device) {
+                device.setPlaybackState(Device::StoppedState);
+                device.setPlaybackPosition(device.playbackDuration());
+            } },
+        { "stopped and moved",
+            [](Device& device) {
+                device.setPlaybackState(Device::StoppedState);
+                device.setPlaybackPosition(200);
+            } },
+        { "paused at its end", [](Device& device) { device.setPlaybackState(Device::PausedState); } },
+    };
+    const QList<uint> everyFrame { 0, 1, 2, 3, 4 };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        QTemporaryDir folder;
+        DeviceOverRecording playback(writeSession(folder.path(), Session()));
+        Device& device = *playback.device();
+        device.setPlaybackLoopModeEnabled(false);
+        QSignalSpy frames(&device, &Device::sigNewBasebandFrame);
+        ASSERT_TRUE(device.configure(SarvikDeviceConfiguration()).success);
+        ASSERT_TRUE(waitUntil([&] { return frames.count() >= everyFrame.size(); }));
+        ASSERT_TRUE(waitUntil([&] { return device.playbackPosition() == device.playbackDuration(); }));
+        row.leave(device);
+        frames.clear();
+
+        ASSERT_TRUE(device.configure(SarvikDeviceConfiguration()).success);
+        EXPECT_EQ(Device::PlayingState, device.playbackState());
+        EXPECT_LT(device.playbackPosition(), device.playbackDuration());
+        ASSERT_TRUE(waitUntil([&] { return frames.count() >= everyFrame.size(); }))
+            << "frames after the configure: " << frames.count();
+        EXPECT_EQ(everyFrame, frameCounters(frames));
+    }
+}
+
 TEST(DevicePlaybackTest, PositionTheRecordingRefusesStillTellsThePlaybackBar)
 {
     QTemporaryDir folder;
