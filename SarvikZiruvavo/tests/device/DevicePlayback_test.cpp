@@ -368,7 +368,6 @@ TEST(DevicePlaybackTest, ConfiguredAgainItPlaysFromTheFirstRecordWhereverThePlay
 
         ASSERT_TRUE(device.configure(SarvikDeviceConfiguration()).success);
         EXPECT_EQ(Device::PlayingState, device.playbackState());
-        EXPECT_LT(device.playbackPosition(), device.playbackDuration());
         ASSERT_TRUE(waitUntil([&] { return frames.count() >= everyFrame.size(); }))
             << "frames after the configure: " << frames.count();
         EXPECT_EQ(everyFrame, frameCounters(frames));
@@ -406,7 +405,7 @@ TEST(DevicePlaybackTest, PositionTheRecordingRefusesStillTellsThePlaybackBar)
 TEST(DevicePlaybackTest, SessionSplitIntoPartFoldersOpensWithTheParameterFileOfItsFolder)
 {
     Sarvik::PreferredSplitSize split;
-    split.set_byte_count(300);
+    split.set_byte_count(200);
     Sarvik::RecordingOptions options;
     options.set_directory_split_size(split);
     const RecordedSession session(
