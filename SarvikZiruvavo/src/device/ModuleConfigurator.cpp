@@ -200,9 +200,13 @@ void ModuleConfigurator::configurePlayback(const SarvikDeviceInfo& info, Configu
         const QVariantList range = rangeVector->toList();
         result.reportedZone = ConfigureResult::Zone { range.value(0).toFloat(), range.value(1).toFloat() };
     }
-    // Playback starts over, for the application that has just been attached.
+    // Playback starts over at the first record, for the application that
+    // has just been attached. A stop alone would not take it there from a
+    // position set while it stood still (the playback bar parks a recording
+    // that played to its end at the end): play goes on from such a position.
     if (Sarvik::DataPlayer* player = m_connection.dataPlayer()) {
         player->stop();
+        player->set_position(0);
         player->play();
     }
 }

@@ -24,7 +24,8 @@ public:
     ModuleConfigurator(ModuleConnection& connection, ModuleRecording& recording);
 
     // Opens the module when needed and sends it the configuration by its
-    // model's routine. Empties the error text first.
+    // model's routine; a recording played back starts again at its first
+    // record, wherever the player stood. Empties the error text first.
     ConfigureResult configure(const SarvikDeviceConfiguration& config);
     // The GUI's output switches; a configure that asked for the output itself
     // takes precedence until a configure without it.

@@ -2,10 +2,58 @@
 
 #include "core/SarvikDeviceInfo.hpp"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QStringList>
 
 const QString ModuleParameterFile::fileName = QStringLiteral("sarvik_parameter_file.par");
+
+namespace {
+
+const QString sessionFolderPrefix = QStringLiteral("sarvik_recording_");
+
+// "sarvik_recording_<time>_<id>", where marker is "_<id>".
+bool isNamedForSession(const QString& name, const QString& marker)
+{
+    return name.startsWith(sessionFolderPrefix) && name.endsWith(marker)
+        && name.size() > sessionFolderPrefix.size() + marker.size();
+}
+
+// The name without its last "_<n>"; null when it does not end so.
+QString withoutNumber(const QString& name)
+{
+    const int separator = name.lastIndexOf(QLatin1Char('_'));
+    if (separator < 0 || separator + 1 == name.size())
+        return QString();
+    for (int i = separator + 1; i < name.size(); ++i)
+        if (!name.at(i).isDigit())
+            return QString();
+    return name.left(separator);
+}
+
+} // namespace
+
+QString ModuleParameterFile::pathFor(const QString& indexFolder, const QString& sessionId)
+{
+    const QDir folder(indexFolder);
+    const QString beside = folder.absoluteFilePath(fileName);
+    if (QFileInfo::exists(beside) || sessionId.isEmpty())
+        return beside;
+    // "_<id>" closes the session folder's name, "_<id>_<n>" a part folder's.
+    const QString marker = QLatin1Char('_') + sessionId;
+    const QFileInfo part(folder.absolutePath());
+    const QFileInfo session(part.absolutePath());
+    const QString partStem = withoutNumber(part.fileName());
+    const QString sessionName = session.fileName();
+    const bool isPart = !partStem.isNull() && isNamedForSession(partStem, marker);
+    const bool isSession
+        = isNamedForSession(sessionName, marker) || isNamedForSession(withoutNumber(sessionName), marker);
+    if (!isPart || !isSession || part.absoluteFilePath() == session.absoluteFilePath())
+        return beside;
+    const QString above = QDir(session.absoluteFilePath()).absoluteFilePath(fileName);
+    return QFileInfo::exists(above) ? above : beside;
+}
 
 QString ModuleParameterFile::cleanLine(QString line)
 {

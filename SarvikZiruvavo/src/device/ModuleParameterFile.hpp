@@ -1,6 +1,7 @@
 // The module parameter file that the library stores with a recording session
-// ("sarvik_parameter_file.par" in the session directory): a text file of
-// "key = value;" lines, of which playback reads two. "RangeVec" holds the
+// ("sarvik_parameter_file.par" in the session directory, once, also when the
+// session is split into part folders): a text file of "key = value;" lines,
+// of which playback reads two. "RangeVec" holds the
 // range the module measured over, "ZoneSpan" the smallest zone start and the
 // largest zone end, each as two numbers, in metres:
 //
@@ -23,6 +24,18 @@ public:
     static const QString fileName;
     static constexpr qint64 maxSize = 1024 * 1024;
     static constexpr qint64 maxLineLength = 64 * 1024;
+
+    // Where the parameter file of the session `sessionId`, whose index file
+    // lies in `indexFolder`, is: beside the index file; else, when the
+    // index file's folder is one of the session's numbered part folders
+    // ("sarvik_recording_<time>_<id>_<n>", which a directory split makes)
+    // and the folder above it is that session's folder
+    // ("sarvik_recording_<time>_<id>", or the same with "_<k>" when a
+    // folder of that name was there already), in the session folder. Never
+    // further up, nor in a folder above one named otherwise or for another
+    // session. The path beside the index file when neither holds a file of
+    // that name (nothing is opened: the caller finds out what is there).
+    static QString pathFor(const QString& indexFolder, const QString& sessionId);
 
     // What one scan found. `error` is empty when both keys were found.
     struct Contents {

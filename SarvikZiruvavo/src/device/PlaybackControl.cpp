@@ -261,7 +261,8 @@ bool PlaybackControl::openFile(const QString& path)
         m_deactivate();
         m_record.supportedApps = daxApplication;
     } else {
-        if (!readModuleParameterFile(directory + QLatin1Char('/') + ModuleParameterFile::fileName))
+        const QString sessionId = QString::fromStdString(reader.get_session_id());
+        if (!readModuleParameterFile(ModuleParameterFile::pathFor(directory, sessionId)))
             return false;
         const std::optional<quint32> applications = supportedAppsForProfile(profile);
         if (!applications)

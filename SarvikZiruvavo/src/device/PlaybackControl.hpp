@@ -1,10 +1,11 @@
 // A recording played back through the playback Device: opening it (its index
 // file, the module parameter file or the embedded platform's parameters
-// beside it, and the module settings the text header of its application
-// data names, which fill the Device's module record), the player, and the
-// controls the playback bar binds to (loop mode, position, state, rate) with
-// what the pages show of the recording. On the GUI thread, a part of its
-// Device, whose playback properties and signals it feeds.
+// beside it, the module parameter file of a session split into part folders
+// in the session folder above, and the module settings the text header of
+// its application data names, which fill the Device's module record), the
+// player, and the controls the playback bar binds to (loop mode, position,
+// state, rate) with what the pages show of the recording. On the GUI thread,
+// a part of its Device, whose playback properties and signals it feeds.
 #pragma once
 
 #include "core/SarvikDeviceInfo.hpp"

@@ -3,6 +3,7 @@
 // playing, the player's controls, and the texts that describe a recording.
 #include "device/Device.hpp"
 
+#include "device/ModuleParameterFile.hpp"
 #include "device/PlaybackControl.hpp"
 #include "device/RecordingParameterFile.hpp"
 #include "device/RecordingSummary.hpp"
@@ -16,11 +17,16 @@
 #include "simmodule/Messages.hpp"
 #include "simmodule/Personality.hpp"
 
+#include <linkwell/DataReader.hpp>
+#include <linkwell/DataRecord.hpp>
 #include <linkwell/DataType.hpp>
+#include <linkwell/PreferredSplitSize.hpp>
+#include <linkwell/RecordingOptions.hpp>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -324,6 +330,50 @@ TEST(DevicePlaybackTest, RateAndLoopModeChangeWhatArrives)
     EXPECT_EQ((QList<uint> { 3599, 0, 1 }), frameCounters(frames).mid(3599, 3));
 }
 
+// The user's Apply configures the playback again: the recording plays from
+// its first record wherever the player stood, also when it played to its
+// end without loop and the playback bar parked it there (stopped, at its
+// duration), from where it would play nothing.
+TEST(DevicePlaybackTest, ConfiguredAgainItPlaysFromTheFirstRecordWhereverThePlayerStood)
+{
+    const struct {
+        const char* how;
+        std::function<void(Device&)> leave;
+    } rows[] = {
+        { "played to its end and parked there",
+            [](Device& device) {
+                device.setPlaybackState(Device::StoppedState);
+                device.setPlaybackPosition(device.playbackDuration());
+            } },
+        { "stopped and moved",
+            [](Device& device) {
+                device.setPlaybackState(Device::StoppedState);
+                device.setPlaybackPosition(200);
+            } },
+        { "paused at its end", [](Device& device) { device.setPlaybackState(Device::PausedState); } },
+    };
+    const QList<uint> everyFrame { 0, 1, 2, 3, 4 };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        QTemporaryDir folder;
+        DeviceOverRecording playback(writeSession(folder.path(), Session()));
+        Device& device = *playback.device();
+        device.setPlaybackLoopModeEnabled(false);
+        QSignalSpy frames(&device, &Device::sigNewBasebandFrame);
+        ASSERT_TRUE(device.configure(SarvikDeviceConfiguration()).success);
+        ASSERT_TRUE(waitUntil([&] { return frames.count() >= everyFrame.size(); }));
+        ASSERT_TRUE(waitUntil([&] { return device.playbackPosition() == device.playbackDuration(); }));
+        row.leave(device);
+        frames.clear();
+
+        ASSERT_TRUE(device.configure(SarvikDeviceConfiguration()).success);
+        EXPECT_EQ(Device::PlayingState, device.playbackState());
+        ASSERT_TRUE(waitUntil([&] { return frames.count() >= everyFrame.size(); }))
+            << "frames after the configure: " << frames.count();
+        EXPECT_EQ(everyFrame, frameCounters(frames));
+    }
+}
+
 TEST(DevicePlaybackTest, PositionTheRecordingRefusesStillTellsThePlaybackBar)
 {
     QTemporaryDir folder;
@@ -345,6 +395,60 @@ TEST(DevicePlaybackTest, PositionTheRecordingRefusesStillTellsThePlaybackBar)
     device.setPlaybackState(Device::PausedState);
     EXPECT_EQ(Device::PausedState, device.playbackState());
     EXPECT_EQ(2, state.count());
+}
+
+// A session the library recorded with directory splits: each part folder
+// holds an index file chained to the next, and the recorder stores the
+// module's parameter file once, in the session folder above them. Opened at
+// its first part's index file, it plays with the module's parameters, all of
+// its parts.
+TEST(DevicePlaybackTest, SessionSplitIntoPartFoldersOpensWithTheParameterFileOfItsFolder)
+{
+    Sarvik::PreferredSplitSize split;
+    split.set_byte_count(200);
+    Sarvik::RecordingOptions options;
+    options.set_directory_split_size(split);
+    const RecordedSession session(
+        simmodule::personality("osprey"), Sarvik::PresenceSingleDataType, 40, 50, options);
+    ASSERT_GE(session.indexFiles().size(), 3);
+    const QDir part = QFileInfo(session.metaFile()).dir();
+    ASSERT_TRUE(part.dirName().endsWith(QStringLiteral("_0"))) << part.path().toStdString();
+    QDir sessionFolder = part;
+    ASSERT_TRUE(sessionFolder.cdUp());
+    ASSERT_FALSE(part.exists(ModuleParameterFile::fileName));
+    ASSERT_TRUE(sessionFolder.exists(ModuleParameterFile::fileName));
+    // What the reader finds in all the parts, from the first: at least a
+    // record in each.
+    Sarvik::DataReader reader;
+    ASSERT_EQ(0, reader.open(session.metaFile().toStdString(), -1));
+    int records = 0;
+    while (!reader.at_end()) {
+        const Sarvik::DataRecord record = reader.read_record();
+        ASSERT_TRUE(record.is_valid);
+        // The close entries and every data file's CSV header are no module
+        // messages.
+        records += record.data.empty() || record.is_user_header || record.is_csv_header() ? 0 : 1;
+    }
+    ASSERT_GE(records, session.indexFiles().size());
+
+    FakeAppFactory factory;
+    DeviceOverRecording playback(session.metaFile(), &factory);
+    Device& device = *playback.device();
+    EXPECT_EQ(QList<quint32> { 0x10 }, factory.asked());
+    EXPECT_FLOAT_EQ(0.3f, float(device.moduleInfo().zoneMin));
+    EXPECT_FLOAT_EQ(7.5f, float(device.moduleInfo().zoneMax));
+    EXPECT_TRUE(device.playbackParams().contains(QStringLiteral("RangeVec = {0.2, 7.9};")));
+
+    QSignalSpy data(&device, &Device::sigNewDataApp);
+    device.setPlaybackLoopModeEnabled(false);
+    device.setPlaybackRate(-1.0f);
+    ASSERT_TRUE(device.configure(SarvikDeviceConfiguration()).success);
+    ASSERT_TRUE(waitUntil([&] { return data.count() >= records; })) << data.count() << " of " << records;
+    QList<quint32> counters;
+    for (const QList<QVariant>& packet : data)
+        counters.append(qFromLittleEndian<quint32>(packet.at(1).toByteArray().constData()));
+    for (int i = 1; i < counters.size(); ++i)
+        EXPECT_GT(counters.at(i), counters.at(i - 1));
 }
 
 // Played as the playback bar starts it (looped): once its index file is

@@ -1,11 +1,15 @@
-// The module parameter file of a recording: the lines the reader takes, and
-// files that lack what playback needs, say it wrongly or are too large.
+// The module parameter file of a recording: where it lies, the lines the
+// reader takes, and files that lack what playback needs, say it wrongly or
+// are too large.
 #include "device/ModuleParameterFile.hpp"
 
 #include "device/PlaybackControl.hpp"
 #include "support/QtPrinters.hpp"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -97,6 +101,54 @@ TEST(ModuleParameterFileTest, ReadsNoMoreThanAParameterFileMayHold)
     // One line longer than any line may be is read in pieces.
     const QByteArray longLine = QByteArray(3 * ModuleParameterFile::maxLineLength, 'x');
     EXPECT_EQ(QString(), scanText(longLine + "\nRangeVec = {0.2, 9.4};\nZoneSpan = {0.4, 5.0};\n").error);
+}
+
+// Beside the index file; else, for an index file in one of a session's part
+// folders, in that session's folder, and nowhere else.
+TEST(ModuleParameterFileTest, LiesBesideTheIndexFileOrInTheSessionFolderAbovePartFolders)
+{
+    const QString id = QStringLiteral("5d3c2b1a");
+    const QString session = QStringLiteral("sarvik_recording_2024-03-01_10-00-00_") + id;
+    const QString part = QStringLiteral("sarvik_recording_2024-03-01_10-00-05_") + id;
+    const struct {
+        const char* what;
+        // Folders below the temporary one: the index file's, and the one
+        // that holds a parameter file ("" for none).
+        QString indexFolder;
+        QString fileFolder;
+        QString sessionId;
+        // Where the file is looked for: the folder that holds it, or "" for
+        // beside the index file.
+        QString expected;
+    } rows[] = {
+        { "beside the index file", session, session, id, session },
+        { "beside the index file in a part folder", session + "/" + part + "_1", session + "/" + part + "_1",
+            id, session + "/" + part + "_1" },
+        { "above a part folder", session + "/" + part + "_0", session, id, session },
+        { "above the part folder of a session a folder's name was taken for", session + "_2/" + part + "_12",
+            session + "_2", id, session + "_2" },
+        { "nowhere", session + "/" + part + "_0", "", id, "" },
+        { "above a part folder of another session", session + "/" + part + "_0", session,
+            QStringLiteral("77aa"), "" },
+        { "above a folder of the session's name without a part number", session + "/" + part, session, id,
+            "" },
+        { "above a part folder in a folder not the session's", QStringLiteral("recordings/") + part + "_0",
+            QStringLiteral("recordings"), id, "" },
+        { "two folders above", session + "/" + session + "_2/" + part + "_0", session, id, "" },
+        { "for a session without an id", session + "/" + part + "_0", session, "", "" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir root;
+        ASSERT_TRUE(QDir(root.path()).mkpath(row.indexFolder));
+        if (!row.fileFolder.isEmpty()) {
+            QFile file(root.filePath(row.fileFolder + "/" + ModuleParameterFile::fileName));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        const QString expectedFolder = row.expected.isEmpty() ? row.indexFolder : row.expected;
+        EXPECT_EQ(root.filePath(expectedFolder + "/" + ModuleParameterFile::fileName),
+            ModuleParameterFile::pathFor(root.filePath(row.indexFolder), row.sessionId));
+    }
 }
 
 TEST(ModuleParameterFileTest, ProfilesAndTheApplicationsTheirRecordingsFeed)

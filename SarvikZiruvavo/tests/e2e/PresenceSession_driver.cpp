@@ -7,7 +7,8 @@
 // Between the two, the user applies the settings once more: the detection
 // zone stays where it was, in the settings file, on the settings page and
 // on the presence page. The recording plays over the zone it was recorded
-// with, and applying its settings page leaves the settings file as it was.
+// with, and applying its settings page leaves the settings file as it was;
+// played to its end without loop and applied again, it plays from its start.
 // A screenshot of each page is compared with its reference. The recording's
 // "Info" on the data it lacks is closed with the keyboard, and Tab and
 // Shift+Tab on the device menu afterwards return.
@@ -35,6 +36,9 @@ namespace {
 
 // The pages show moving data: a screenshot may differ where the charts do.
 const double liveTolerance = 0.25;
+// The player's state that the playback bar shows with the play icon at the
+// end of a recording.
+constexpr int stoppedState = 0;
 
 QObject* activeApp(EndToEnd& e2e)
 {
@@ -83,8 +87,9 @@ void openPresencePage(EndToEnd& e2e, const QString& row)
     e2e.waitForStack();
 }
 
-// The state panel shows a presence state and frames counting.
-void waitForLiveValues(EndToEnd& e2e)
+// The state panel shows a presence state and frames counting; when says
+// after what, for the failure.
+void waitForLiveValues(EndToEnd& e2e, const QString& when = QString())
 {
     QQuickItem* page = e2e.currentPage();
     QQuickItem* state = e2e.find(QStringLiteral("stateText"), page);
@@ -93,7 +98,9 @@ void waitForLiveValues(EndToEnd& e2e)
         [&] {
             return (text(state) == "PRESENCE" || text(state) == "NO PRESENCE") && text(frame) != "Frame: 0";
         },
-        QStringLiteral("live presence values"), 30000);
+        QStringLiteral("live presence values")
+            + (when.isEmpty() ? QString() : QStringLiteral(" after ") + when),
+        30000);
     // Long enough for the charts to show some history.
     QTest::qWait(4000);
 }
@@ -172,6 +179,39 @@ void applyAgain(EndToEnd& e2e)
         [&] { return e2e.currentPage()->property("helpTitle").toString() == "Presence detailed view"; },
         QStringLiteral("the presence page again"), 30000);
     e2e.waitForStack();
+}
+
+// A recording made with the default settings holds no presence moving list:
+// the page says so after each Apply, and the user closes the "Info" with the
+// keyboard, Tab, then Space.
+void closePlaybackInfo(EndToEnd& e2e)
+{
+    QQuickItem* dialogFrame = e2e.find(QStringLiteral("dialogFrame"));
+    const QString title = text(e2e.find(QStringLiteral("dialogTitle")));
+    if (title != QStringLiteral("Info"))
+        e2e.fail(QStringLiteral("the playback shows the dialog \"%1\": %2")
+                     .arg(title, text(e2e.find(QStringLiteral("dialogMessage")))));
+    e2e.press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("Tab in the playback's Info"));
+    e2e.press(Qt::Key_Space, Qt::NoModifier, QStringLiteral("Space in the playback's Info"));
+    e2e.waitFor([&] { return !dialogFrame->isVisible(); }, QStringLiteral("the Info to close"));
+    e2e.checkKeyboardInSight(QStringLiteral("the playback's Info"));
+}
+
+// The mouse over the playback bar, which opens it; returns the control of
+// that name once the bar is open.
+QQuickItem* playbackControl(EndToEnd& e2e, const QString& name)
+{
+    QQuickItem* bar = e2e.find(QStringLiteral("playbackBar"));
+    QTest::mouseMove(e2e.window(), bar->mapToScene(QPointF(bar->width() / 2, 2)).toPoint());
+    QQuickItem* controls = e2e.find(QStringLiteral("playbackControls"), bar);
+    // Its controls take clicks once the bar has opened all the way.
+    QObject* playback = bar->property("item").value<QObject*>();
+    e2e.waitFor(
+        [&] {
+            return controls->opacity() == 1.0 && bar->height() == playback->property("fullHeight").toReal();
+        },
+        QStringLiteral("the playback bar to open"));
+    return e2e.find(name, bar);
 }
 
 } // namespace
@@ -294,18 +334,7 @@ void startTestDriver(QQmlApplicationEngine& engine)
                 },
                 QStringLiteral("the presence page of the recording"), 30000);
             e2e->waitForStack();
-            // A recording made with the default settings holds no presence
-            // moving list: the page says so, and the user closes the "Info"
-            // with the keyboard, Tab, then Space.
-            QQuickItem* dialogFrame = e2e->find(QStringLiteral("dialogFrame"));
-            const QString title = text(e2e->find(QStringLiteral("dialogTitle")));
-            if (title != QStringLiteral("Info"))
-                e2e->fail(QStringLiteral("the playback shows the dialog \"%1\": %2")
-                              .arg(title, text(e2e->find(QStringLiteral("dialogMessage")))));
-            e2e->press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("Tab in the playback's Info"));
-            e2e->press(Qt::Key_Space, Qt::NoModifier, QStringLiteral("Space in the playback's Info"));
-            e2e->waitFor([&] { return !dialogFrame->isVisible(); }, QStringLiteral("the Info to close"));
-            e2e->checkKeyboardInSight(QStringLiteral("the playback's Info"));
+            closePlaybackInfo(*e2e);
             if (settingsFileBytes() != settingsBefore)
                 e2e->fail(
                     QStringLiteral("the playback's Apply changed the settings file:\n%1\nwas:\n%2")
@@ -323,6 +352,34 @@ void startTestDriver(QQmlApplicationEngine& engine)
                 device->setProperty("playbackRate", 20.0);
                 holdForMeasurement("playback-x20");
             }
+
+            // -- the recording played to its end without loop, then its
+            // settings applied again: it plays from its start once more, to
+            // its end, and the playback bar's play button answers
+            QObject* device = e2e->deviceManager()->property("activeDevice").value<QObject*>();
+            const auto playbackState = [device] { return device->property("playbackState").toInt(); };
+            const auto waitForTheEnd = [&](const QString& when) {
+                e2e->waitFor(
+                    [&] {
+                        return playbackState() == stoppedState
+                            && device->property("playbackPosition").toLongLong()
+                            == device->property("playbackDuration").toLongLong();
+                    },
+                    QStringLiteral("the recording to stop at its end ") + when, 60000);
+            };
+            e2e->click(playbackControl(*e2e, QStringLiteral("loopButton")));
+            e2e->waitFor([&] { return !device->property("playbackLoopModeEnabled").toBool(); },
+                QStringLiteral("loop mode to go off"));
+            waitForTheEnd(QStringLiteral("without loop"));
+            e2e->click(e2e->find(QStringLiteral("settingsButton"), e2e->currentPage()));
+            e2e->waitForStack();
+            applyAgain(*e2e);
+            closePlaybackInfo(*e2e);
+            waitForLiveValues(*e2e, QStringLiteral("the Apply of a recording that had played to its end"));
+            waitForTheEnd(QStringLiteral("after the Apply"));
+            e2e->click(playbackControl(*e2e, QStringLiteral("playButton")));
+            e2e->waitFor([&] { return playbackState() != stoppedState; },
+                QStringLiteral("the play button to play the recording again"));
 
             // -- back to the device menu, where Tab froze the window after
             // the Info: nothing there takes the keyboard, which the Info's

@@ -25,11 +25,11 @@ RecordedSession::RecordedSession(const std::vector<Bytes>& packets, Sarvik::Data
                 module.send_packet(packet);
             return packets.size();
         },
-        dataTypes);
+        dataTypes, Sarvik::RecordingOptions());
 }
 
-RecordedSession::RecordedSession(
-    const simmodule::Personality& personality, Sarvik::DataTypes dataTypes, size_t packets, double rateHz)
+RecordedSession::RecordedSession(const simmodule::Personality& personality, Sarvik::DataTypes dataTypes,
+    size_t packets, double rateHz, const Sarvik::RecordingOptions& options)
 {
     m_streaming = true;
     record(
@@ -37,14 +37,15 @@ RecordedSession::RecordedSession(
             simmodule::apply_personality(module, personality, rateHz);
             return packets;
         },
-        dataTypes);
+        dataTypes, options);
 }
 
-void RecordedSession::record(const Script& script, Sarvik::DataTypes dataTypes)
+void RecordedSession::record(
+    const Script& script, Sarvik::DataTypes dataTypes, const Sarvik::RecordingOptions& options)
 {
     simmodule::SimModule module(simmodule::Transport::Pty);
     std::mutex mutex;
-    std::string metaFile;
+    std::vector<std::string> indexFiles;
     {
         Sarvik::Linkwell connection(module.pty_path(), 0, new LoggerIo);
         // Counts the data that arrives (replies to the recorder's own
@@ -58,11 +59,9 @@ void RecordedSession::record(const Script& script, Sarvik::DataTypes dataTypes)
         Sarvik::DataRecorder& recorder = connection.get_data_recorder();
         recorder.subscribe_to_meta_file_available([&](const std::string&, const std::string& name) {
             const std::lock_guard<std::mutex> lock(mutex);
-            metaFile = name;
+            indexFiles.push_back(name);
         });
-        ASSERT_EQ(0,
-            recorder.start_recording(
-                dataTypes, m_directory.path().toStdString(), Sarvik::RecordingOptions()));
+        ASSERT_EQ(0, recorder.start_recording(dataTypes, m_directory.path().toStdString(), options));
         arrived = 0;
         const size_t expected = script(module);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -78,6 +77,7 @@ void RecordedSession::record(const Script& script, Sarvik::DataTypes dataTypes)
         // The connector's end writes and closes every file of the session.
     }
     const std::lock_guard<std::mutex> lock(mutex);
-    ASSERT_FALSE(metaFile.empty());
-    m_metaFile = QString::fromStdString(metaFile);
+    ASSERT_FALSE(indexFiles.empty());
+    for (const std::string& name : indexFiles)
+        m_indexFiles << QString::fromStdString(name);
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <linkwell/DataType.hpp>
+#include <linkwell/RecordingOptions.hpp>
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -25,22 +27,29 @@ public:
     // test when the session does not come together.
     RecordedSession(const std::vector<Bytes>& packets, Sarvik::DataTypes dataTypes);
     // Records what a module of the personality streams (at `rateHz` packets
-    // per second and stream) until `packets` data packets have arrived. A
-    // module that keeps a profile and a parameter file gives them to the
-    // session.
+    // per second and stream) until `packets` data packets have arrived, with
+    // the options' splits. A module that keeps a profile and a parameter
+    // file gives them to the session.
     RecordedSession(const simmodule::Personality& personality, Sarvik::DataTypes dataTypes, size_t packets,
-        double rateHz = 50);
+        double rateHz = 50, const Sarvik::RecordingOptions& options = Sarvik::RecordingOptions());
 
-    // The session's index file; empty when recording failed.
-    QString metaFile() const { return m_metaFile; }
+    // The session's first index file, where a reader or player begins (in
+    // its first part folder when the session is split by directory); empty
+    // when recording failed.
+    QString metaFile() const { return m_indexFiles.value(0); }
+    // Every index file of the session, in the order the recorder finished
+    // them.
+    QStringList indexFiles() const { return m_indexFiles; }
+    // The folder the recorder made the session in.
+    QString directory() const { return m_directory.path(); }
 
 private:
     // Scripts the module and has it send its data; returns how many data
     // packets to wait for.
     using Script = std::function<size_t(simmodule::SimModule&)>;
-    void record(const Script& script, Sarvik::DataTypes dataTypes);
+    void record(const Script& script, Sarvik::DataTypes dataTypes, const Sarvik::RecordingOptions& options);
 
     bool m_streaming = false;
     QTemporaryDir m_directory;
-    QString m_metaFile;
+    QStringList m_indexFiles;
 };
