@@ -137,9 +137,6 @@ function zoneValues(start, end, min, max, step, minLength, maxLength) {
     var range = Widgets.constrainRange(first, second, "first", min, max, step, minLength, maxLength);
     return [Math.round(range[0] * 1e9) / 1e9, Math.round(range[1] * 1e9) / 1e9];
 }
-function defaultZone(min, max, maxLength) {
-    return [min, Math.min(max, min + maxLength)];
-}
 // What the user hears when the module used another zone than the one
 // stored ([start, end] each, metres); empty when it used that one. The zone
 // comes back on the slider's grid: a difference of a rounding is none.

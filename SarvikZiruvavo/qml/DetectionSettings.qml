@@ -4,7 +4,9 @@
 // range before it reaches a widget or the module). The slider offers the
 // zone the application allows; a module that takes less than it (its limits
 // were not known when the page opened) limits the zone it is sent, and the
-// page then says so (appliedNotice).
+// page then says so (appliedNotice). "Defaults" (reset) gives the zone the
+// application starts with where none is stored (defaultDetectionZoneStart
+// and End), sensitivity 5 and the LED control "Full".
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../js/settings.js" as Settings
@@ -54,7 +56,10 @@ Column {
         ledSwitch.value = Settings.choiceIndex(app.ledControl, ledLabels.length, Settings.defaultLedControl);
     }
     function reset() {
-        setZone(Settings.defaultZone(zoneMin, zoneMax, zoneMaxLength));
+        // The zone the application starts with, which the slider keeps as
+        // it is.
+        if (app)
+            setZone([Number(app.defaultDetectionZoneStart), Number(app.defaultDetectionZoneEnd)]);
         sensitivitySlider.value = Settings.sensitivityRange.fallback;
         ledSwitch.value = Settings.defaultLedControl;
     }

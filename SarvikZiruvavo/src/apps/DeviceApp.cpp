@@ -2,6 +2,7 @@
 
 #include "apps/SleepAnalysisInterface.hpp"
 #include "apps/SleepAnalysisPlugin.hpp"
+#include "apps/ZoneGrid.hpp"
 #include "core/ApplicationProperties.hpp"
 #include "core/TextLogHeader.hpp"
 #include "device/Device.hpp"
@@ -104,6 +105,16 @@ double DeviceApp::detectionZoneMaxLength() const
 double DeviceApp::detectionZoneIncrement() const
 {
     return 0.0;
+}
+
+double DeviceApp::defaultDetectionZoneStart() const
+{
+    return ZoneGrid::of(*this).longest(detectionZoneMaxLength()).start;
+}
+
+double DeviceApp::defaultDetectionZoneEnd() const
+{
+    return ZoneGrid::of(*this).longest(detectionZoneMaxLength()).end;
 }
 
 QString DeviceApp::swInfo() const

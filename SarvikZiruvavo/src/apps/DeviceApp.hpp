@@ -49,6 +49,8 @@ class DeviceApp : public DeviceAppInterface {
     Q_PROPERTY(double detectionZoneMinLength READ detectionZoneMinLength CONSTANT)
     Q_PROPERTY(double detectionZoneMaxLength READ detectionZoneMaxLength CONSTANT)
     Q_PROPERTY(double detectionZoneIncrement READ detectionZoneIncrement CONSTANT)
+    Q_PROPERTY(double defaultDetectionZoneStart READ defaultDetectionZoneStart CONSTANT)
+    Q_PROPERTY(double defaultDetectionZoneEnd READ defaultDetectionZoneEnd CONSTANT)
     Q_PROPERTY(uint sensitivity READ sensitivity WRITE setSensitivity NOTIFY sensitivityChanged)
     Q_PROPERTY(uint ledControl READ ledControl WRITE setLedControl NOTIFY ledControlChanged)
     Q_PROPERTY(
@@ -118,6 +120,12 @@ public:
     virtual double detectionZoneMinLength() const;
     virtual double detectionZoneMaxLength() const;
     virtual double detectionZoneIncrement() const;
+    // The zone the application starts with where the settings file holds
+    // none, and the one the settings page's "Defaults" gives: from the zone
+    // minimum, as long as the application allows, ending on a point of the
+    // page's grid (ZoneGrid::longest), so that the page shows it as it is.
+    double defaultDetectionZoneStart() const;
+    double defaultDetectionZoneEnd() const;
     // The "About" text: the module, its firmware, the program's version (the
     // application's, as main sets it) and, once the sleep-analysis plug-in
     // it was given is loaded, the plug-in's.

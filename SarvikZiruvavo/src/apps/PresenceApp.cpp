@@ -293,11 +293,10 @@ void PresenceApp::initialize()
     DeviceApp::initialize();
     QSettings settings(m_device->settingsFileName(), QSettings::IniFormat);
     if (storesSettings()) {
-        setDetectionZoneStart(readZoneValue(settings, "/DetectionZoneStart", detectionZoneMin()));
+        setDetectionZoneStart(readZoneValue(settings, "/DetectionZoneStart", defaultDetectionZoneStart()));
         qDebug().noquote() << "Getting zone end from settings for app" << settingsGroup() << ":"
                            << settings.value(settingsKey("/DetectionZoneEnd")).toString();
-        setDetectionZoneEnd(
-            readZoneValue(settings, "/DetectionZoneEnd", detectionZoneMin() + detectionZoneMaxLength()));
+        setDetectionZoneEnd(readZoneValue(settings, "/DetectionZoneEnd", defaultDetectionZoneEnd()));
     }
     setBasebandOutputEnabled(
         SettingsValues::flag(settings.value(QStringLiteral("Logging/BasebandOutput")), false));

@@ -27,7 +27,7 @@ RawApp::RawApp(Device* parent, const Kind& kind)
     const QSettings settings(ApplicationProperties::settingsFileName(), QSettings::IniFormat);
     if (storesSettings()) {
         RawAppSettings::loadZone(
-            settings, appName(), *this, m_detectionZoneMin, m_detectionZoneMin + m_detectionZoneMaxLength);
+            settings, appName(), *this, defaultDetectionZoneStart(), defaultDetectionZoneEnd());
     } else {
         // A recording's zone limits are the zone it was recorded with; the
         // user's choices for the program are taken as stored, once.

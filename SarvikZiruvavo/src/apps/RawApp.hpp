@@ -73,9 +73,9 @@ signals:
     void stateChanged();
 
 protected:
-    // Reads the zone and "Logging/ApplicationOutput" from the settings file;
-    // a recording played back takes its zone limits as its zone, and its
-    // recording keys too.
+    // Reads the zone (the default zone where none is stored) and
+    // "Logging/ApplicationOutput" from the settings file; a recording played
+    // back takes its zone limits as its zone, and its recording keys too.
     RawApp(Device* parent, const Kind& kind);
 
     // -- What a subclass adds.

@@ -66,8 +66,8 @@ RespirationApp::RespirationApp(Device* parent)
     m_detectionZoneMaxLength
         = settings.value(group + QStringLiteral("/DetectionZoneMaxLength"), m_detectionZoneMaxLength)
               .toFloat();
-    setDetectionZoneStart(m_detectionZoneMin);
-    setDetectionZoneEnd(m_detectionZoneMin + m_detectionZoneMaxLength);
+    setDetectionZoneStart(defaultDetectionZoneStart());
+    setDetectionZoneEnd(defaultDetectionZoneEnd());
     createDeviceTimer(this, &RespirationApp::onDeviceTimeout);
 }
 

@@ -25,8 +25,8 @@ SleepApp::SleepApp(Device* parent)
               .toFloat();
     setExtendedBreathingTelegramEnabled(
         SettingsValues::flag(settings.value(group + QStringLiteral("/UseExtendedBreathingTelegram")), true));
-    setDetectionZoneStart(m_detectionZoneMin);
-    setDetectionZoneEnd(m_detectionZoneMin + m_detectionZoneMaxLength);
+    setDetectionZoneStart(defaultDetectionZoneStart());
+    setDetectionZoneEnd(defaultDetectionZoneEnd());
 }
 
 void SleepApp::setMovementSlowFast(double slow, double fast)

@@ -11,6 +11,9 @@ namespace {
 // still counts as halfway: the single-precision zone a module reports is a
 // few millionths of an increment off.
 constexpr double halfwayTolerance = 1e-3;
+// How far, in metres, a zone may be longer than a length limit and still
+// keep to it: the limits and the grid points are kept to the micrometre.
+constexpr double lengthTolerance = 1e-6;
 
 double toMicrometres(double metres)
 {
@@ -65,4 +68,14 @@ ZoneGrid::Zone ZoneGrid::zone(
     double reportedStart, double reportedEnd, double chosenStart, double chosenEnd) const
 {
     return Zone { snap(reportedStart, chosenStart), snap(reportedEnd, chosenEnd) };
+}
+
+ZoneGrid::Zone ZoneGrid::longest(double maxLength) const
+{
+    const double start = bounded(m_minimum);
+    const double farthest = m_minimum + maxLength;
+    double end = snap(farthest, farthest);
+    if (end - start > maxLength + lengthTolerance && m_increment > 0 && std::isfinite(m_increment))
+        end = toMicrometres(bounded(m_minimum + std::floor(maxLength / m_increment) * m_increment));
+    return Zone { start, end };
 }

@@ -34,6 +34,16 @@ public:
     // The reported zone on the grid, each end tied to the user's choice.
     Zone zone(double reportedStart, double reportedEnd, double chosenStart, double chosenEnd) const;
 
+    // The longest zone from the minimum (as it is) that is no longer than
+    // maxLength: to the grid point nearest to maxLength from the minimum
+    // (the maximum, where that lies beyond it), or the one below where the
+    // nearest lies beyond maxLength. The range slider keeps it as it is: a length limit
+    // that is no whole number of increments otherwise leaves an end that
+    // the slider moves to the nearest point and the length limit then moves
+    // the other end. Without an increment: the minimum to maxLength from it,
+    // within the maximum.
+    Zone longest(double maxLength) const;
+
 private:
     double bounded(double value) const;
 

@@ -17,6 +17,7 @@
 #include "support/FakeSleepAnalysis.hpp"
 #include "support/MessageLog.hpp"
 #include "support/ModuleMessages.hpp"
+#include "support/Pacing.hpp"
 #include "support/QtPrinters.hpp"
 
 #include "simmodule/PayloadWriter.hpp"
@@ -688,14 +689,18 @@ TEST_F(AdultRespirationAppTest, RunsOnTheSimulatedModule)
 TEST_F(AdultRespirationAppTest, SilenceShowsNoConnection)
 {
     AdultRespirationApp* app = make();
-    app->setDeviceTimerInterval(200);
+    constexpr int interval = 500;
+    app->setDeviceTimerInterval(interval);
     app->deviceTimer()->start();
     QSignalSpy state(app, &PresenceApp::stateChanged);
     // Packets keep it alive...
-    for (int i = 0; i < 5; ++i) {
-        QTest::qWait(80);
+    Pacing pacing(100);
+    for (int i = 0; i < 12; ++i) {
+        pacing.step();
         send(sleepId, sleepPacket(quint32(i), 0, 13.0f));
     }
+    if (!pacing.keptWithin(interval))
+        GTEST_SKIP() << "a packet came " << pacing.longestGapMs() << " ms after the one before";
     EXPECT_EQ(0u, app->state());
     // ...silence ends it.
     EXPECT_TRUE(waitUntil([&] { return app->state() == AdultRespirationApp::NoConnectionState; }));

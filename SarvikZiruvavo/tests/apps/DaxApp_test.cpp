@@ -125,7 +125,9 @@ protected:
     Sandbox sandbox;
 };
 
-// The longest zone is 9.8 m, or the module's span when that is shorter.
+// The longest zone is 9.8 m, or the module's span when that is shorter. The
+// zone starts from the minimum as long as that on the bins (9.8 m is no
+// whole number of them: one bin less), and is the one "Defaults" gives.
 TEST_P(DaxAppLimitsTest, ComeFromTheModule)
 {
     const DaxLimitsCase& c = GetParam();
@@ -145,6 +147,10 @@ TEST_P(DaxAppLimitsTest, ComeFromTheModule)
     EXPECT_DOUBLE_EQ(binLength, app.binLength());
     EXPECT_FLOAT_EQ(float(c.zoneMin), float(app.detectionZoneStart()));
     EXPECT_FLOAT_EQ(float(c.defaultEnd), float(app.detectionZoneEnd()));
+    // The settings keep the zone in single precision.
+    EXPECT_FLOAT_EQ(
+        float(app.detectionZoneStart()), float(app.property("defaultDetectionZoneStart").toDouble()));
+    EXPECT_FLOAT_EQ(float(app.detectionZoneEnd()), float(app.property("defaultDetectionZoneEnd").toDouble()));
     EXPECT_EQ(c.downConversion, app.downConversion());
     // What the settings page's Defaults gives, whatever the user chose since.
     app.setDownConversion(1 - c.downConversion);
@@ -158,8 +164,8 @@ TEST_P(DaxAppLimitsTest, ComeFromTheModule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, DaxAppLimitsTest,
-    ::testing::Values(DaxLimitsCase { "WideRange", 0.4, 10.5, true, 9.8, 10.2, 1 },
-        DaxLimitsCase { "SearchRecord", -0.4, 30.0, false, 9.8, 9.4, 0 },
+    ::testing::Values(DaxLimitsCase { "WideRange", 0.4, 10.5, true, 9.8, 0.4 + 190 * binLength, 1 },
+        DaxLimitsCase { "SearchRecord", -0.4, 30.0, false, 9.8, -0.4 + 190 * binLength, 0 },
         DaxLimitsCase { "NarrowRange", 0.4, 2.5, true, 2.1, 2.5, 1 }),
     [](const ::testing::TestParamInfo<DaxLimitsCase>& param) { return std::string(param.param.name); });
 
@@ -354,6 +360,25 @@ TEST(DaxApp, ApplyingTwiceKeepsTheZoneTheUserChose)
         EXPECT_NEAR(sent.at(0).zoneStart, sent.at(1).zoneStart, 1e-6) << row.endBin;
         EXPECT_NEAR(sent.at(0).zoneEnd, sent.at(1).zoneEnd, 1e-6) << row.endBin;
     }
+}
+
+// A first start runs the zone the settings page shows, and its Defaults
+// give: the chip covers it with the bins it ends on, and it is stored as it
+// was. (It ran 9.825 m, one bin longer than the application allows, from
+// an end 9.8 m from the start that the page showed as 9.37 m.)
+TEST(DaxApp, FirstStartRunsTheZoneThePageShows)
+{
+    Sandbox sandbox;
+    DaxOverModule fixture;
+    DaxApp& app = *fixture.app();
+    const double end = -0.4 + 190 * binLength;
+    EXPECT_NEAR(end, app.detectionZoneEnd(), 1e-6);
+    ASSERT_EQ(DeviceApp::InitializationSucceeded, app.execute());
+    EXPECT_FLOAT_EQ(-0.4f, float(app.detectionZoneStart()));
+    EXPECT_NEAR(end, app.detectionZoneEnd(), 1e-6);
+    EXPECT_LE(app.detectionZoneEnd() - app.detectionZoneStart(), app.detectionZoneMaxLength());
+    EXPECT_EQ(app.detectionZoneEnd(), sandbox.stored(QStringLiteral("DAX/DetectionZoneEnd")).toDouble());
+    EXPECT_NEAR(app.defaultDetectionZoneEnd(), app.detectionZoneEnd(), 1e-6);
 }
 
 TEST(DaxApp, ExecuteSendsTheChipSettingsAndKeepsTheZoneTheChipConfirms)

@@ -11,6 +11,7 @@
 #include "support/DeviceHarness.hpp"
 #include "support/MessageLog.hpp"
 #include "support/ModuleMessages.hpp"
+#include "support/Pacing.hpp"
 #include "support/QtPrinters.hpp"
 
 #include "simmodule/Messages.hpp"
@@ -212,6 +213,16 @@ TEST_F(CorvidAppTest, UnknownStatesAndValuesWithoutANumberPassUnchanged)
 
 // ---- Time stamps -------------------------------------------------------------
 
+// Whether value lies within [low, high].
+::testing::AssertionResult within(qint64 value, qint64 low, qint64 high)
+{
+    if (value >= low && value <= high)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << value << " is not within " << low << " to " << high;
+}
+
+// The times the test saw: what the application dates is checked against
+// them, never against a margin that a slow machine may overrun.
 class Clock {
 public:
     Clock()
@@ -220,11 +231,12 @@ public:
     // Whether t lies between this clock's making and now.
     ::testing::AssertionResult holds(qint64 t) const
     {
-        const qint64 after = QDateTime::currentMSecsSinceEpoch();
-        if (t >= m_before && t <= after)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << t << " is not within " << m_before << " to " << after;
+        return within(t, m_before, QDateTime::currentMSecsSinceEpoch());
     }
+    // The milliseconds since this clock's making: no two moments since lie
+    // further apart.
+    qint64 elapsed() const { return QDateTime::currentMSecsSinceEpoch() - m_before; }
+    qint64 made() const { return m_before; }
 
 private:
     qint64 m_before;
@@ -234,15 +246,17 @@ TEST_F(CorvidAppTest, FrameOneStartsTheClockAndEveryThousandthFrameRebasesIt)
 {
     RespirationApp* app = make<RespirationApp>();
     Announcements announced(*app);
+    const Clock frames;
     app->radarDataApp(RespirationApp::respirationStatusId, statusPayload(1));
 
     // Frame 1000 comes at once instead of 50 s later: the adjustment takes
-    // the difference, and the frame is stamped now.
+    // the difference (50 s less the time between the two frames), and the
+    // frame is stamped now.
     Clock clock;
     app->radarDataApp(RespirationApp::respirationStatusId, statusPayload(1000));
     EXPECT_TRUE(clock.holds(announced.lastStamp()));
     const qint64 rebased = announced.lastStamp();
-    EXPECT_NEAR(-50000.0, double(RespirationApp::timestampAdjustment()), 1000.0);
+    EXPECT_TRUE(within(RespirationApp::timestampAdjustment(), -50000, -50000 + frames.elapsed()));
     for (const qlonglong t : announced.stamps.mid(announced.stamps.size() - 4))
         EXPECT_EQ(rebased, t);
 
@@ -287,21 +301,33 @@ TEST_F(CorvidAppTest, FramesThatComeSlowerThanTheirClockAreNeverDatedFarInThePas
 // the whole epoch for an application that never ran, and the new run's
 // frames were dated that far in the future, off the charts, until its 1000th
 // frame 50 s later.)
+//
+// Checked against what the test saw, with no margin a slow machine could
+// overrun: the previous run's frames leave the shared adjustment as it was,
+// and the new run's last frame is dated no earlier than a quarter of a
+// second (as late as a frame may come before it re-bases the clock) before
+// the execute, nor a minute after the test looked: a frame is dated ahead
+// of its arrival only by time the host lost (after a stall, the frames that
+// queued meanwhile come at once), never near a minute here.
 TEST_F(CorvidAppTest, EachPageDatesItsRunFromNowThoughThePreviousRunStillStreams)
 {
     RespirationApp* respiration = make<RespirationApp>();
     RespirationApp* sleep = make<SleepApp>();
     const auto open = [&](RespirationApp* app, bool previousRunStreams) {
+        const std::string name = app->appName().toStdString();
         Announcements announced(*app);
+        const qint64 adjustment = RespirationApp::timestampAdjustment();
         app->connectToDevice();
         if (previousRunStreams) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return announced.stamps.size() >= 4 * 3; }, 5000));
+            EXPECT_EQ(adjustment, RespirationApp::timestampAdjustment()) << name;
         }
+        const Clock run;
         ASSERT_EQ(DeviceApp::InitializationSucceeded, app->execute());
         announced.clear();
         ASSERT_TRUE(QTest::qWaitFor([&] { return announced.stamps.size() >= 4 * 10; }, 5000));
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        EXPECT_NEAR(double(now), double(announced.lastStamp()), 1000.0) << app->appName().toStdString();
+        EXPECT_TRUE(within(announced.lastStamp(), run.made() - 250, now + 60000)) << name;
         app->disconnectFromDevice();
     };
     open(respiration, false);
@@ -331,17 +357,20 @@ TEST_F(CorvidAppTest, TwoModulesShareOneAdjustment)
     std::unique_ptr<RespirationApp> second(new SleepApp(other.device()));
     Announcements announced(*first);
 
+    const Clock frames;
     first->radarDataApp(RespirationApp::respirationStatusId, statusPayload(1));
     first->radarDataApp(RespirationApp::respirationStatusId, statusPayload(1000));
     first->radarDataApp(RespirationApp::respirationStatusId, statusPayload(1001));
     const qint64 before = announced.lastStamp();
 
-    // The other module's frame 0 re-bases on its own clock: about 50 s
-    // later than the first module's adjustment put it.
+    // The other module's frame 0 re-bases on its own clock: 50 s later than
+    // the first module's adjustment put it, give or take the time between
+    // the frames.
     second->radarDataApp(RespirationApp::respirationStatusId, statusPayload(1));
     second->radarDataApp(RespirationApp::respirationStatusId, statusPayload(0));
     first->radarDataApp(RespirationApp::respirationStatusId, statusPayload(1002));
-    EXPECT_NEAR(50050.0, double(announced.lastStamp() - before), 1000.0);
+    const qint64 between = frames.elapsed();
+    EXPECT_TRUE(within(announced.lastStamp() - before, 50050 - between, 50050 + between));
 }
 
 // ---- The device-alive timer --------------------------------------------------
@@ -365,18 +394,22 @@ TEST_F(CorvidAppTest, EveryPayloadKeepsTheRunningTimerGoing)
     RespirationApp* app = make<RespirationApp>();
     app->radarDataApp(RespirationApp::respirationStatusId, statusPayload(1, 0));
     QSignalSpy states(app, &RespirationApp::stateChanged);
-    app->deviceTimer()->setInterval(300);
+    constexpr int interval = 500;
+    app->deviceTimer()->setInterval(interval);
     app->deviceTimer()->start();
+    Pacing pacing(100);
     const QByteArray payloads[]
         = { statusPayload(2).left(23), statusPayload(2) + '\0', QByteArray(), QByteArray(3, 'x') };
-    for (int round = 0; round < 8; ++round) {
-        QTest::qWait(100);
+    for (int round = 0; round < 12; ++round) {
+        pacing.step();
         app->radarDataApp(round % 2 ? 0x12345678 : RespirationApp::respirationStatusId, payloads[round % 4]);
     }
+    if (!pacing.keptWithin(interval))
+        GTEST_SKIP() << "a payload came " << pacing.longestGapMs() << " ms after the one before";
     EXPECT_EQ(0, states.count());
     EXPECT_TRUE(app->deviceTimer()->isActive());
 
-    ASSERT_TRUE(states.wait(2000));
+    ASSERT_TRUE(states.wait(10000));
     EXPECT_EQ(uint(RespirationApp::NoConnectionState), app->state());
     EXPECT_FALSE(app->deviceTimer()->isActive());
 

@@ -60,7 +60,8 @@ TEST_F(SleepAppTest, NewAppHasItsOwnZoneAndNoMovementYet)
 }
 
 // The "Respiration" group is read first (the output choices stay), then
-// the "Sleep" group's zone and telegram replace its.
+// the "Sleep" group's zone and telegram replace its. The zone is the
+// longest on the page's 0.1 m grid: 1.2 m of the 1.25 m allowed.
 TEST_F(SleepAppTest, ItsZoneAndTelegramComeFromTheSleepGroup)
 {
     settings.store({ { "Respiration/DetectionZoneMin", 1.0 },
@@ -68,7 +69,7 @@ TEST_F(SleepAppTest, ItsZoneAndTelegramComeFromTheSleepGroup)
         { "Sleep/DetectionZoneMin", 0.5 }, { "Sleep/DetectionZoneMaxLength", 1.25 } });
     SleepApp* app = make();
     EXPECT_DOUBLE_EQ(0.5, app->detectionZoneStart());
-    EXPECT_DOUBLE_EQ(1.75, app->detectionZoneEnd());
+    EXPECT_DOUBLE_EQ(1.7, app->detectionZoneEnd());
     EXPECT_TRUE(app->extendedBreathingTelegramEnabled());
     EXPECT_FALSE(app->applicationOutputEnabled());
 }

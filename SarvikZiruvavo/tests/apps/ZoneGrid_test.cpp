@@ -1,6 +1,6 @@
 // The zone a module reports, put on the grid the settings page offers
 // (here 0.3 to 7.5 m in steps of 0.1, in the single precision the module
-// reports in).
+// reports in), and the longest zone the grid offers from its minimum.
 #include "apps/ZoneGrid.hpp"
 
 #include <gtest/gtest.h>
@@ -37,4 +37,37 @@ TEST(ZoneGrid, ReportedValuesGoToTheNearestStepAndHalfwayToTheUsersChoice)
     const ZoneGrid none(0.5, 2.5, 0.0);
     EXPECT_EQ(1.23, none.snap(double(1.23f), 1.0));
     EXPECT_EQ(2.5, none.snap(3.0, 1.0));
+}
+
+// The default zone of every application: from the minimum, as long as the
+// application allows, and on the grid, so that the settings page's slider
+// holds it as it is (snapping the end leaves it, and its length keeps to
+// the limit). Before, the embedded platform's zone ended 9.8 m from -0.4 m,
+// between two bins: the page showed -0.40 to 9.37 m, its Defaults -0.35 to
+// 9.43 m, and the chip ran 9.825 m, longer than the application allows.
+TEST(ZoneGrid, LongestZoneFromTheMinimumLiesOnTheGrid)
+{
+    const double chipBin = 0.05144032835;
+    const struct {
+        const char* what;
+        double minimum, maximum, increment, maxLength;
+        double end;
+    } table[] = {
+        { "a whole number of steps", 0.4, 5.0, 0.1, 4.6, 5.0 },
+        { "short of the maximum", 0.5, 2.5, 0.1, 0.7, 1.2 },
+        { "the nearest point too long: the one below", -0.4, 30.0, chipBin, 9.8, 9.373662 },
+        { "the nearest point too long, from a minimum of its own", 0.4, 10.5, chipBin, 9.8, 10.173662 },
+        { "the nearest point below", 0.4, 9.4, 0.0514, 9.0, 9.395 },
+        { "the nearest point beyond the maximum: the maximum", 0.4, 2.5, chipBin, 2.1, 2.5 },
+        { "no increment", 0.5, 2.5, 0.0, 0.7, 1.2 },
+        { "no increment, longer than the maximum allows", 0.5, 2.5, 0.0, 5.0, 2.5 },
+    };
+    for (const auto& row : table) {
+        const ZoneGrid grid(row.minimum, row.maximum, row.increment);
+        const ZoneGrid::Zone zone = grid.longest(row.maxLength);
+        EXPECT_EQ(row.minimum, zone.start) << row.what;
+        EXPECT_NEAR(row.end, zone.end, 1e-9) << row.what;
+        EXPECT_EQ(zone.end, grid.snap(zone.end, zone.end)) << row.what;
+        EXPECT_LE(zone.end - zone.start, row.maxLength + 1e-6) << row.what;
+    }
 }

@@ -241,7 +241,12 @@ TEST_F(InstallTest, UpgradeWaitsForTheManagersSearch)
         searchingAtStart = devices.isSearching();
         started = std::chrono::steady_clock::now();
     });
-    QSignalSpy info(device.get(), &Device::deviceUpgradeInfoChanged);
+    // Whether the search ran, as each look found it.
+    QList<bool> looks;
+    QObject::connect(device.get(), &Device::deviceUpgradeInfoChanged, [&](const QString& text) {
+        if (text == enteringUpgradeMode)
+            looks << devices.isSearching();
+    });
     QSignalSpy failed(&devices, &DeviceManager::upgradeFailed);
 
     devices.onQmlCompleted();
@@ -251,8 +256,11 @@ TEST_F(InstallTest, UpgradeWaitsForTheManagersSearch)
 
     EXPECT_FALSE(searchingAtStart);
     EXPECT_GE(started, searchEnded);
-    EXPECT_LT(started - searchEnded, interval + 300ms);
-    EXPECT_GE(texts(info).count(enteringUpgradeMode), 3) << "looks while the search ran";
+    // Counted in looks, not timed: the first look that found the search
+    // over started the upgrade, every one before it found the search running.
+    ASSERT_GE(looks.size(), 2) << "looks while the search ran";
+    EXPECT_FALSE(looks.last());
+    EXPECT_EQ(1, looks.count(false));
 }
 
 // ---- The images the manager offers ------------------------------------------------

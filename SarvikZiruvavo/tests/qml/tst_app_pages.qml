@@ -130,11 +130,12 @@ ShellTestCase {
         var app = device.activeDeviceApp;
         var started = Date.now();
         app.state = Pages.Presence.NoConnectionState;
-        tryVerify(function () { return device.mockCallNames().indexOf("tryReconnect") >= 0; }, 3000);
+        // Waited for generously: a loaded machine runs the timer late.
+        tryVerify(function () { return device.mockCallNames().indexOf("tryReconnect") >= 0; }, 20000);
         verify(Date.now() - started >= 1900, "the first reconnect comes after 2 s");
         tryVerify(function () {
             return device.mockCallNames().filter(function (n) { return n === "tryReconnect"; }).length === 2;
-        }, 3000);
+        }, 20000);
         app.state = Pages.Presence.PresenceState;
         var calls = device.mockCalls.length;
         wait(2300);

@@ -182,8 +182,6 @@ TestCase {
         var zone = Settings.zoneValues(data.start, data.end, 0.4, 5, 0.1, 0.2, 4.6);
         fuzzyCompare(zone[0], data.result[0], 1e-9);
         fuzzyCompare(zone[1], data.result[1], 1e-9);
-        compare(Settings.defaultZone(0.4, 5, 4.6), [0.4, 5]);
-        compare(Settings.defaultZone(0.5, 2.5, 0.7), [0.5, 1.2]);
     }
     // The raw-chip module's default zone (from -0.4 m, at most 9.8 m long, in
     // steps of 0.0514 m that 9.8 m is no whole number of): both ends on a

@@ -351,6 +351,33 @@ ShellTestCase {
             compare(app[name], data.firstStart[name], name);
     }
 
+    // "Defaults" gives the zone the application starts with, as the slider
+    // shows it at a first start: the embedded platform's chip, from -0.4 m in
+    // bins of 0.0514 m and at most 9.8 m long (no whole number of bins),
+    // starts with -0.40 to 9.37 m, where Defaults gave -0.35 to 9.43 m.
+    function test_defaultsGiveTheZoneTheApplicationStartsWith() {
+        var bin = 0.05144032835;
+        var startsWith = [-0.4, 9.373662];
+        var opened = openSettings({ "device": { "mockSupportedApps": 0x100 },
+                                    "appProps": { "detectionZoneMin": -0.4, "detectionZoneMax": 30,
+                                                  "detectionZoneMinLength": 0.2, "detectionZoneMaxLength": 9.8,
+                                                  "detectionZoneIncrement": bin,
+                                                  "defaultDetectionZoneStart": startsWith[0],
+                                                  "defaultDetectionZoneEnd": startsWith[1] },
+                                    "stored": { "detectionZoneStart": startsWith[0],
+                                                "detectionZoneEnd": startsWith[1] } });
+        var page = opened.page;
+        compare(zone(page), [-0.4, 9.37], "a first start");
+        opened.app.mockStored = { "detectionZoneStart": 1.2, "detectionZoneEnd": 3.5 };
+        page.load();
+        compare(zone(page), [1.19, 3.51], "an earlier run's, on the bins");
+        clickItem(widget("defaultsButton", page));
+        compare(zone(page), [-0.4, 9.37], "Defaults");
+        apply(page);
+        fuzzyCompare(opened.app.detectionZoneStart, startsWith[0], 1e-6);
+        fuzzyCompare(opened.app.detectionZoneEnd, startsWith[1], 1e-6);
+    }
+
     function test_defaultsOfTheRespirationHistories() {
         var opened = openSettings({
             "device": { "mockSupportedApps": 0x8 },

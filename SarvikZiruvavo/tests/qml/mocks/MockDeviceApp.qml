@@ -27,6 +27,8 @@ MockSensorApp {
     property real detectionZoneMinLength: 0.4
     property real detectionZoneMaxLength: 4.6
     property real detectionZoneIncrement: 0.1
+    property real defaultDetectionZoneStart: 0.4
+    property real defaultDetectionZoneEnd: 5
     property int sensitivity: 5
     property int ledControl: 2
     property int frequencyBand: 3
