@@ -2,7 +2,8 @@
 // device plays a recording: the position slider, play/pause, the time text,
 // loop, the speed slider and the recording's information. Every value is the
 // device's; the bar holds nothing but its widgets. It stays a thin strip
-// until the mouse comes over it.
+// until the mouse comes over it. Its sliders show that they have the keyboard
+// with a ring round their handle (FocusFrame).
 import QtQuick 2.15
 import QtQml 2.15
 import QtQuick.Controls 2.15
@@ -149,6 +150,11 @@ Item {
                 height: 18
                 radius: 9
                 color: positionSlider.pressed ? Global.colorSecondaryLightGrey : Global.colorPrimaryWhite
+                FocusFrame {
+                    control: positionSlider
+                    outset: 6
+                    radius: width / 2
+                }
             }
             // After the event that moved it: the handle has its new value
             // then, and the position it reports is not written back within

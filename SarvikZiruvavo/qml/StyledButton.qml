@@ -1,6 +1,7 @@
 // A push button in the window style; the default button of a group is filled
-// darker. Pressed, it is drawn 1.1 times darker. Reached with Tab, it shows a
-// thicker border in cyan: Space presses it, and in a dialog Enter too.
+// darker. Pressed, it is drawn 1.1 times darker. While it has the keyboard
+// after a key press (FocusFrame), a frame lines its edge: Space presses it,
+// and in a dialog Enter too.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../js/global.js" as Global
@@ -28,8 +29,10 @@ Button {
         implicitHeight: 44
         radius: 4
         color: button.down ? Qt.darker(button.fillColor, 1.1) : button.fillColor
-        border.color: button.visualFocus ? Global.colorSecondaryCyan
-                                         : button.enabled ? Global.colorPrimaryWhite : Global.colorSecondaryDarkGrey
-        border.width: button.visualFocus ? 3 : 1
+        border.color: button.enabled ? Global.colorPrimaryWhite : Global.colorSecondaryDarkGrey
+        border.width: 1
+    }
+    FocusFrame {
+        radius: 4
     }
 }

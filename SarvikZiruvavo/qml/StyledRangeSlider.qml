@@ -2,6 +2,8 @@
 // step, and the handles stay at least minimumLength and at most
 // maximumLength apart (0: no limit): a handle moved too close pushes the
 // other along, one moved too far pulls it along; neither leaves the range.
+// Each handle takes the keyboard on its own, and shows it with a ring while
+// it has it after a key press (FocusFrame).
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../js/global.js" as Global
@@ -56,6 +58,10 @@ RangeSlider {
         height: 22
         radius: 11
         color: rangeSlider.first.pressed ? Global.colorSecondaryLightGrey : Global.colorPrimaryWhite
+        FocusFrame {
+            outset: 6
+            radius: width / 2
+        }
         Text {
             anchors.bottom: parent.top
             anchors.bottomMargin: 4
@@ -74,6 +80,10 @@ RangeSlider {
         height: 22
         radius: 11
         color: rangeSlider.second.pressed ? Global.colorSecondaryLightGrey : Global.colorPrimaryWhite
+        FocusFrame {
+            outset: 6
+            radius: width / 2
+        }
         Text {
             anchors.bottom: parent.top
             anchors.bottomMargin: 4

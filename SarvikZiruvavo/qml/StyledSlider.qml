@@ -1,5 +1,6 @@
 // A slider whose label shows its value with fixed decimals and, when type is
-// not empty, a space and the unit.
+// not empty, a space and the unit. While it has the keyboard after a key press
+// (FocusFrame), a ring round its handle shows what the arrow keys move.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../js/global.js" as Global
@@ -36,6 +37,11 @@ Slider {
         height: 22
         radius: 11
         color: slider.pressed ? Global.colorSecondaryLightGrey : Global.colorPrimaryWhite
+        FocusFrame {
+            control: slider
+            outset: 6
+            radius: width / 2
+        }
         Text {
             objectName: "sliderLabel"
             anchors.bottom: parent.top

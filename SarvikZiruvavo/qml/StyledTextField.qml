@@ -1,4 +1,6 @@
-// A text field in the window style.
+// A text field in the window style: its border turns cyan while it has the
+// keyboard, and a frame lines its edge while it has it after a key press
+// (FocusFrame).
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../js/global.js" as Global
@@ -20,5 +22,8 @@ TextField {
         color: "transparent"
         border.color: field.activeFocus ? Global.colorSecondaryCyan : Global.colorPrimaryWhite
         border.width: 1
+    }
+    FocusFrame {
+        radius: 4
     }
 }

@@ -1,5 +1,7 @@
 // A slider over a few named positions, 0 to the number of labels - 1 in steps
-// of 1; the label of the current position is drawn bold.
+// of 1; the label of the current position is drawn bold. While it has the
+// keyboard after a key press (FocusFrame), a ring round its handle shows what
+// the arrow keys move.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../js/global.js" as Global
@@ -42,6 +44,11 @@ Item {
             implicitHeight: 22
             radius: 11
             color: slider.pressed ? Global.colorSecondaryLightGrey : Global.colorPrimaryWhite
+            FocusFrame {
+                control: slider
+                outset: 6
+                radius: width / 2
+            }
         }
     }
     Item {

@@ -8,6 +8,7 @@
 #include "apps/SleepAnalysisPlugin.hpp"
 #include "apps/SleepApp.hpp"
 #include "charts/ColormapChart.hpp"
+#include "core/KeyboardFocusVisibility.hpp"
 #include "core/OnlineUpgrade.hpp"
 #include "core/WindowGraphicsRelease.hpp"
 #include "device/Device.hpp"
@@ -15,6 +16,7 @@
 #include "device/DeviceManager.hpp"
 #include "firmware/FirmwareImage.hpp"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QQmlEngine>
@@ -31,6 +33,15 @@ template <typename T> int registerAs(const char* uri, const char* name)
     return qmlRegisterType<T>(uri, 1, 0, name);
 }
 
+// One for each engine, over the whole application's events; the engine owns it.
+int registerKeyboardFocus(const char* uri, const char* name)
+{
+    return qmlRegisterSingletonType<KeyboardFocusVisibility>(
+        uri, 1, 0, name, [](QQmlEngine*, QJSEngine*) -> QObject* {
+            return new KeyboardFocusVisibility(QCoreApplication::instance());
+        });
+}
+
 // In this order.
 const QmlType programTypes[] = {
     { { "com.sarvik.rvi.device", "Device" }, &registerAs<Device> },
@@ -43,6 +54,7 @@ const QmlType programTypes[] = {
     { { "com.sarvik.colormapchart", "SvColormapChart" }, &registerAs<ColormapChart> },
     { { "com.sarvik.rvi.firmwareimage", "FirmwareImage" }, &registerAs<FirmwareImage> },
     { { "com.sarvik.windowgraphics", "SvWindowGraphicsRelease" }, &registerAs<WindowGraphicsRelease> },
+    { { "com.sarvik.keyboardfocus", "SvKeyboardFocus" }, &registerKeyboardFocus },
 };
 
 // The text font the pages ask for by name, and the free font the program

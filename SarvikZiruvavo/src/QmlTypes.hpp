@@ -21,7 +21,8 @@ struct QmlTypeName {
 // that were added. Needs the program's resources.
 QStringList loadFonts();
 
-// Registers the program's QML types, each as version 1.0, in a fixed order.
+// Registers the program's QML types, each as version 1.0, in a fixed order;
+// SvKeyboardFocus is a singleton, one per engine.
 void registerQmlTypes();
 
 // The types registerQmlTypes() registers, in its order.

@@ -41,6 +41,7 @@ TEST(QmlTypesTest, TypesAreRegisteredInTheirOrderAndImportable)
         { QStringLiteral("com.sarvik.colormapchart"), QStringLiteral("SvColormapChart") },
         { QStringLiteral("com.sarvik.rvi.firmwareimage"), QStringLiteral("FirmwareImage") },
         { QStringLiteral("com.sarvik.windowgraphics"), QStringLiteral("SvWindowGraphicsRelease") },
+        { QStringLiteral("com.sarvik.keyboardfocus"), QStringLiteral("SvKeyboardFocus") },
     };
     registerQmlTypes();
     size_t next = 0;

@@ -1,7 +1,8 @@
 // The program at the keyboard: Tab and Shift+Tab walk what a page or an open
 // dialog offers and come back, on every page and after every dialog; the
-// keyboard never stays with something the user cannot see; a dialog answers
-// Escape and Enter. Each key press runs under the runner's watchdog: Qt
+// keyboard never stays with something the user cannot see, and the control
+// that has it after a key press shows it with its focus frame, drawn in
+// sight; a dialog answers Escape and Enter. Each key press runs under the runner's watchdog: Qt
 // Quick's walk round its focus chain from a hidden item never ends, and a
 // press that hangs ends the runner with a failure.
 import QtQuick 2.15
@@ -69,7 +70,9 @@ ShellTestCase {
     // the first item the walk reached; every item on the way shows and lies
     // in the keyboard's area, and the walk reaches every tab stop there.
     // Returns the items in the order reached (empty where nothing takes the
-    // keyboard: the keys then leave it where it was, in sight).
+    // keyboard: the keys then leave it where it was, in sight). At each step
+    // the item reached shows its focus frame, drawn in sight on the way
+    // forward (which also scrolls back up as it comes round).
     function walk(forward, where) {
         var key = forward ? "Tab" : "Shift+Tab";
         var area = keyboardArea();
@@ -81,6 +84,7 @@ ShellTestCase {
             var item = window.activeFocusItem;
             verify(item !== null, key + " " + where + " left the keyboard with nothing");
             verify(item.visible, key + " " + where + " went to the hidden " + describe(item));
+            verifyFocusShown(key + " " + where, forward);
             if (stops.length === 0) {
                 verify(item === before || !item.activeFocusOnTab,
                        key + " " + where + " went to " + describe(item) + ", which is not there to take it");
@@ -105,6 +109,49 @@ ShellTestCase {
         var back = walk(false, where);
         compare(back.map(describe), ahead.slice().reverse().map(describe), "Shift+Tab " + where
                 + " is not Tab backwards");
+    }
+    // The focus frames that show below item (FocusFrame: shown, and in sight).
+    function shownFrames(item) {
+        var found = [];
+        if (!item.visible || item.opacity === 0)
+            return found;
+        if (item.objectName === "focusFrame" && item.shown === true)
+            found.push(item);
+        for (var i = 0; i < item.children.length; ++i)
+            found = found.concat(shownFrames(item.children[i]));
+        return found;
+    }
+    // The frame's cyan, #4DC4CF.
+    function isFrameColour(colour) {
+        return Math.abs(colour.r - 0x4d / 255) < 0.12 && Math.abs(colour.g - 0xc4 / 255) < 0.12
+                && Math.abs(colour.b - 0xcf / 255) < 0.12;
+    }
+    // The control that has the keyboard shows it, and alone: one frame, its
+    // own, whose cyan line the window draws (not clipped off by a scroll
+    // area, nor covered; looked at unless lookedAt is false, which saves a
+    // grab of the window); where the keyboard is with no control (a page or
+    // an overlay that offers none), no frame shows.
+    function verifyFocusShown(where, lookedAt) {
+        var item = window.activeFocusItem;
+        var frames = shownFrames(window.contentItem);
+        if (!item || !item.activeFocusOnTab) {
+            compare(frames.length, 0, where + ": a focus frame shows, but the keyboard is with " + describe(item));
+            return;
+        }
+        compare(frames.length, 1, where + ": " + frames.length + " focus frames show with the keyboard on "
+                + describe(item));
+        compare(frames[0].control, item, where + ": the frame shows " + describe(frames[0].control)
+                + ", the keyboard is on " + describe(item));
+        if (lookedAt === false)
+            return;
+        // The middle of the frame's top, across its cyan line.
+        var image = grabImage(window.contentItem);
+        var drawn = [1.5, 2.5, 3.5].some(function (down) {
+            var at = frames[0].mapToItem(window.contentItem, frames[0].width / 2, down);
+            return at.x >= 0 && at.y >= 0 && at.x < image.width && at.y < image.height
+                    && isFrameColour(image.pixel(Math.floor(at.x), Math.floor(at.y)));
+        });
+        verify(drawn, where + ": the frame of " + describe(item) + " is not drawn where the user sees it");
     }
     function verifyKeyboardInSight(where) {
         var item = window.activeFocusItem;
@@ -288,10 +335,13 @@ ShellTestCase {
         var slider = part("sensitivitySlider", currentPage());
         clickItem(slider);
         compare(window.activeFocusItem, slider, "the slider has the keyboard");
+        compare(shownFrames(window.contentItem).length, 0, "a click shows a focus frame");
         var answers = [];
         var overlay = openOverlay(data.overlay, answers);
         verify(overlay.isOpen, "the " + data.overlay + " does not open");
         verify(overlay.activeFocus, "the " + data.overlay + " does not take the keyboard");
+        // As the user sees it: faded in.
+        tryVerify(function () { return overlay.opacity === 1; }, 5000, "the " + data.overlay + " does not fade in");
         walkBothWays("in the " + data.overlay);
         data.keys.forEach(function (name) {
             press(keyOf(name), Qt.NoModifier, name + " in the " + data.overlay);
@@ -300,6 +350,7 @@ ShellTestCase {
         compare(answers, data.answers);
         compare(window.activeFocusItem, slider, "the keyboard is not back on the slider");
         tryVerify(function () { return !overlay.visible; });
+        verifyFocusShown("the keyboard back from the " + data.overlay);
         walkBothWays("on the settings page after the " + data.overlay);
     }
 
@@ -318,6 +369,24 @@ ShellTestCase {
         tryVerify(function () { return !help.visible; });
         verifyKeyboardInSight("the recording's information");
         walkBothWays("on the recording's page after its information");
+    }
+
+    // A control the mouse gave the keyboard keeps its look; the first key
+    // that reaches it shows its frame, with the change the key made; the
+    // next click hides the frame, though the control keeps the keyboard.
+    function test_aKeyShowsWhichControlItChangesAndAClickHidesTheFrame() {
+        settingsPage();
+        var slider = part("sensitivitySlider", currentPage());
+        clickItem(slider);
+        compare(window.activeFocusItem, slider, "the slider has the keyboard");
+        compare(shownFrames(window.contentItem).length, 0, "a click shows a focus frame");
+        var value = slider.value;
+        press(Qt.Key_Left, Qt.NoModifier, "Left on the slider");
+        verify(slider.value < value, "Left does not move the slider");
+        verifyFocusShown("Left on the slider the mouse chose");
+        mouseClick(part("settingsHeading", currentPage()));
+        compare(window.activeFocusItem, slider, "a click on the heading takes the keyboard from the slider");
+        compare(shownFrames(window.contentItem).length, 0, "a click leaves the focus frame shown");
     }
 
     // A message that waited for the one shown takes the keyboard as it
@@ -371,6 +440,8 @@ ShellTestCase {
         var dialog = openedDialog();
         compare(dialog.title, "Info");
         press(Qt.Key_Tab, Qt.NoModifier, "Tab in the Info dialog");
+        compare(window.activeFocusItem, part("dialogOkButton"), "Tab in the Info dialog leaves OK");
+        verifyFocusShown("Tab in the Info dialog");
         press(Qt.Key_Space, Qt.NoModifier, "Space in the Info dialog");
         tryVerify(function () { return !dialog.visible; }, 5000, "Space leaves the Info dialog open");
         clickItem(part("backArrow"));
