@@ -4,7 +4,8 @@
 # under Xvfb, which finds and configures the simulated presence module, holds
 # the live presence page for HOLD seconds, then the page of the 3-second
 # recording it made there, played at 20 times its pace, for HOLD seconds
-# more. Prints the program's resident memory and its share of one core
+# more, and for HOLD seconds while that playback is recorded (then how long
+# stopping that recording took). Prints the program's resident memory and its share of one core
 # (all its threads) every SAMPLE seconds, and each hold's share over the
 # whole hold and its first and last memory figure.
 #
@@ -73,5 +74,7 @@ measure() { # the name of the hold
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); module rate: ${SARVIK_E2E_MODULE_RATE:-its own} packets/s on each of two streams"
 measure live
 measure playback-x20
+measure playback-recording
 wait "$runner" && echo "the program ended with exit 0" || echo "the program ended with exit $?"
+grep -h "^STOPPED playback-recording" "$out" || true
 grep -h "WARNING: the module sends more data" "$out" | head -1 || true

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QSettings>
@@ -351,6 +352,22 @@ void startTestDriver(QQmlApplicationEngine& engine)
                 device->setProperty("playbackLoopModeEnabled", true);
                 device->setProperty("playbackRate", 20.0);
                 holdForMeasurement("playback-x20");
+                // And recorded meanwhile; the recording's start asks the
+                // playback what only a module can tell.
+                QObject* playingApp = activeApp(*e2e);
+                QQuickItem* recordPlayback = e2e->find(QStringLiteral("recordButton"), e2e->currentPage());
+                e2e->click(recordPlayback);
+                e2e->waitFor([&] { return playingApp->property("recordingEnabled").toBool(); },
+                    QStringLiteral("the playback's recording to start"));
+                holdForMeasurement("playback-recording");
+                QElapsedTimer stopping;
+                stopping.start();
+                e2e->click(recordPlayback);
+                e2e->waitFor([&] { return !playingApp->property("recordingEnabled").toBool(); },
+                    QStringLiteral("the playback's recording to stop"));
+                std::printf(
+                    "STOPPED playback-recording in %lld ms\n", static_cast<long long>(stopping.elapsed()));
+                std::fflush(stdout);
             }
 
             // -- the recording played to its end without loop, then its

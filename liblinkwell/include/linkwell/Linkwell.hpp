@@ -59,7 +59,10 @@ public:
     Linkwell(unsigned ip, unsigned short port, int log_level);
     Linkwell(unsigned ip, unsigned short port, int log_level, AbstractLoggerIo* log_sink);
     // The playback of a recording. The player stays the caller's and must
-    // outlive the connector.
+    // outlive the connector. A playback takes no command but a module reset,
+    // which rewinds the recording: every other one fails at once with
+    // "Failed to write all bytes to module\n" (a request too, without
+    // waiting for its reply).
     explicit Linkwell(DataPlayer& player);
     Linkwell(DataPlayer& player, int log_level);
     Linkwell(DataPlayer& player, int log_level, AbstractLoggerIo* log_sink);

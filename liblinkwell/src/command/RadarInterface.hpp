@@ -105,7 +105,8 @@ public:
     // Writes the bytes unchanged, with no framing and no wait for a reply.
     // Returns 0; throws std::runtime_error "Failed to write all bytes to
     // module\n" when the module takes nothing of them for the reply timeout,
-    // and at once when the connection is not open or the module has hung up.
+    // and at once when the connection is not open, the module has hung up
+    // or the transport refuses them (a playback takes only a module reset).
     int send_command(const Bytes& bytes);
 
     // ==== Queues ============================================================

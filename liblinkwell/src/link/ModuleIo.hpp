@@ -13,7 +13,9 @@ class ModuleIo {
 public:
     // How long one write waits for the transport to take more bytes. The
     // Writer looks at its own limit after each such wait, so a command to a
-    // module that takes nothing fails at most this much after the limit.
+    // module that takes nothing fails at most this much after the limit; a
+    // write that takes nothing and returns sooner is followed by the rest of
+    // the wait before the next one.
     static constexpr std::chrono::milliseconds write_wait { 250 };
 
     virtual ~ModuleIo();
@@ -26,7 +28,8 @@ public:
     virtual void set_baudrate(unsigned baudrate) = 0;
 
     // Returns the number of bytes written (a short count is possible, 0 when
-    // the transport took nothing within write_wait), or -1.
+    // the transport took nothing within write_wait), or -1 when it failed or
+    // will never take these bytes: the Writer then fails the command at once.
     virtual int write(const unsigned char* data, unsigned length) = 0;
 
     // Returns the number of bytes read, 0 when nothing arrived within about

@@ -41,8 +41,12 @@ int UartIo::open(const std::string& name, PacketSink packet_sink)
     }
 
     std::unique_ptr<Active> writer_thread(factory_.createWriterThread("writer", logger_));
-    writer_.reset(new Writer(logger_, *module_io_, writer_thread.get()));
+    auto writer = std::make_unique<Writer>(logger_, *module_io_, writer_thread.get());
     writer_thread.release();
+    {
+        std::lock_guard<std::mutex> lock(module_io_mutex_);
+        writer_ = std::move(writer);
+    }
 
     std::unique_ptr<Active> reader_thread(factory_.createReaderThread("reader", logger_));
     std::unique_ptr<Protocol> protocol(factory_.createProtocol(logger_));
@@ -62,7 +66,12 @@ int UartIo::open(const std::string& name, PacketSink packet_sink)
 void UartIo::close()
 {
     ready_ = false;
-    writer_.reset();
+    std::unique_ptr<Writer> closing_writer;
+    {
+        std::lock_guard<std::mutex> lock(module_io_mutex_);
+        closing_writer = std::move(writer_);
+    }
+    closing_writer.reset();
     reader_.reset();
     std::unique_ptr<ModuleIo> closing;
     {
@@ -79,6 +88,8 @@ void UartIo::set_link_lost_handler(LinkLost handler)
 void UartIo::abort_writes()
 {
     std::lock_guard<std::mutex> lock(module_io_mutex_);
+    if (writer_)
+        writer_->abort_writes();
     if (module_io_)
         module_io_->abort_writes();
 }

@@ -43,8 +43,8 @@ private:
     std::atomic<bool> ready_ { false };
     Logger& logger_;
     AbstractFactory& factory_;
-    // Guards module_io_ against abort_writes, which may come from any
-    // thread while the owner's thread replaces the parts.
+    // Guards module_io_ and writer_ against abort_writes, which may come
+    // from any thread while the owner's thread replaces the parts.
     std::mutex module_io_mutex_;
     std::unique_ptr<ModuleIo> module_io_;
     std::unique_ptr<Writer> writer_;

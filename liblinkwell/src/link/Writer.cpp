@@ -39,12 +39,34 @@ void Writer::write(std::vector<uint8_t> bytes, std::chrono::seconds no_progress_
         logger_.log(3, "sent");
 }
 
+void Writer::abort_writes()
+{
+    {
+        std::lock_guard<std::mutex> lock(abort_mutex_);
+        aborted_ = true;
+    }
+    abort_changed_.notify_all();
+}
+
+bool Writer::aborted()
+{
+    std::lock_guard<std::mutex> lock(abort_mutex_);
+    return aborted_;
+}
+
+bool Writer::wait_unless_aborted(std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock<std::mutex> lock(abort_mutex_);
+    return !abort_changed_.wait_until(lock, until, [this] { return aborted_; });
+}
+
 unsigned Writer::send_bytes(const std::vector<uint8_t>& bytes, std::chrono::seconds no_progress_limit)
 {
     using Clock = std::chrono::steady_clock;
     unsigned left = static_cast<unsigned>(bytes.size());
     Clock::time_point last_progress = Clock::now();
-    while (left > 0) {
+    while (left > 0 && !aborted()) {
+        const Clock::time_point attempt = Clock::now();
         const unsigned char* next = bytes.data() + (bytes.size() - left);
         const int written = io_.write(next, left);
         if (written < 0)
@@ -52,6 +74,10 @@ unsigned Writer::send_bytes(const std::vector<uint8_t>& bytes, std::chrono::seco
         if (written == 0) {
             logger_.log(3, "write to module timed out");
             if (Clock::now() - last_progress >= no_progress_limit)
+                break;
+            // A transport that gave up before its write_wait (one that can
+            // never take these bytes) is asked again only after it.
+            if (!wait_unless_aborted(attempt + ModuleIo::write_wait))
                 break;
             continue;
         }

@@ -23,7 +23,7 @@ void PlaybackModuleIo::set_baudrate(unsigned) { }
 int PlaybackModuleIo::write(const unsigned char* data, unsigned length)
 {
     if (length < 3 || data[0] != 0x7D || data[1] != 0x22)
-        return 0;
+        return -1;
     player_.rewind();
     return static_cast<int>(length);
 }

@@ -27,7 +27,8 @@ public:
     void set_baudrate(unsigned baudrate) override;
     // A framed module reset (0x7D 0x22 and at least one more byte) rewinds
     // the recording to its first record and is taken whole; anything else
-    // is not taken (0).
+    // is refused at once (-1): a recording answers no command, so waiting
+    // for it to take one would only hold up the caller.
     int write(const unsigned char* data, unsigned length) override;
     // One packet that is due, or 0 bytes after waiting until one can be due:
     // the packet held back is due, the application has acted on the player,

@@ -1,7 +1,11 @@
 // The connector's recorder over the simulated module: recording goes on
 // across every open and close of the connection, and destroying the
 // connector ends a running recording with a complete session, also while
-// another thread waits on a queue.
+// another thread waits on a queue. And over a playback, which takes none of
+// the recorder's commands.
+#include <linkwell/AbstractLoggerIo.hpp>
+#include <linkwell/DataPlayer.hpp>
+#include <linkwell/DataRecorder.hpp>
 #include <linkwell/Linkwell.hpp>
 #include <linkwell/RecordingOptions.hpp>
 
@@ -10,15 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 
 #include "simmodule/SimModule.hpp"
+#include "support/BoundedWait.hpp"
 #include "support/ByteDataRecording.hpp"
 #include "support/HeldConnection.hpp"
 #include "support/LineSink.hpp"
+#include "support/PlaybackSession.hpp"
 #include "support/SimulatedConnection.hpp"
 #include "support/TestSupport.hpp"
 
@@ -30,6 +37,37 @@ using testsupport::ByteDataRecording;
 using testsupport::Bytes;
 using testsupport::LineSink;
 using testsupport::TempDir;
+
+// Counts the commands a connection writes and the writer's attempts that
+// the transport took nothing of, keeping no line: a writer in a busy loop
+// logs hundreds of thousands of them a second.
+class WriteCountingSink : public Sarvik::AbstractLoggerIo {
+public:
+    struct Counts {
+        std::atomic<long> commands { 0 };
+        std::atomic<long> empty_attempts { 0 };
+    };
+
+    explicit WriteCountingSink(std::shared_ptr<Counts> counts)
+        : counts_(std::move(counts))
+    { }
+
+    void log(const std::string& line) override
+    {
+        if (ends_with(line, " : sending: "))
+            ++counts_->commands;
+        else if (ends_with(line, " : write to module timed out"))
+            ++counts_->empty_attempts;
+    }
+
+private:
+    static bool ends_with(const std::string& line, const std::string& text)
+    {
+        return line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0;
+    }
+
+    std::shared_ptr<Counts> counts_;
+};
 
 // Every open gives the connection a new communicator, which has none of the
 // recorder's subscriptions: the connector renews them.
@@ -80,3 +118,34 @@ TEST(LinkwellRecording, DestroyingTheConnectorEndsTheRecordingAlsoWhileAReadWait
 }
 
 } // namespace
+
+// A new session asks the module for its parameter file and profile id. A
+// playback refuses them at once: the writer asks it once per command, not
+// until the reply timeout, so the recorder does not hold the connection and
+// stopping waits for nothing (a command that waited for its timeout would
+// hold the stop for far longer than the bound).
+TEST(LinkwellRecording, APlaybackRefusesTheRecordersCommandsAtOnce)
+{
+    TempDir recording;
+    TempDir dir;
+    Sarvik::DataPlayer player(
+        testsupport::write_session(recording.path(), testsupport::byte_records(3, 0), 10), -1);
+    player.set_playback_rate(-1);
+    auto counts = std::make_shared<WriteCountingSink::Counts>();
+    {
+        Linkwell connector(player, 3, new WriteCountingSink(counts));
+        connector.set_default_timeout(30);
+        Sarvik::DataRecorder& recorder = connector.get_data_recorder();
+        ASSERT_EQ(0, recorder.start_recording(Sarvik::ByteDataType, dir.path(), Sarvik::RecordingOptions()));
+        player.play();
+        // The first packet begins the session, which asks the module.
+        ASSERT_TRUE(testsupport::eventually([&] { return counts->commands > 0; }));
+        auto stopping
+            = std::async(std::launch::async, [&] { recorder.stop_recording(Sarvik::ByteDataType); });
+        EXPECT_TRUE(testsupport::ended_without_stalling(
+            stopping, [] {}, std::chrono::seconds(15)));
+        player.stop();
+    }
+    EXPECT_EQ(0, counts->empty_attempts);
+    EXPECT_LE(counts->commands, 2);
+}

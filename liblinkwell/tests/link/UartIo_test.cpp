@@ -1,12 +1,15 @@
 #include "link/AbstractFactory.hpp"
 #include "link/ActiveThread.hpp"
 #include "link/UartIo.hpp"
+#include "support/BoundedWait.hpp"
 #include "support/RecordingLogger.hpp"
 #include "support/ScriptedModuleIo.hpp"
+#include "support/SimulatedConnection.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 
 namespace {
@@ -227,6 +230,27 @@ TEST_F(UartIoTest, WriteFailuresReachTheCaller)
     EXPECT_TRUE(io.is_ready()); // the connection stays usable
     io.write(hex("7d 11 6c 7e"), std::chrono::seconds(2));
     EXPECT_EQ(hex("7d 11 6c 7e"), factory_.last_io->written());
+}
+
+// Closing the connection fails a write in progress at once, also on a
+// transport that cannot be interrupted and takes nothing (the writer sleeps
+// between its attempts then), and every write after it without asking the
+// transport again.
+TEST_F(UartIoTest, AbortingWritesFailsTheWriteInProgressAndEveryLaterOne)
+{
+    UartIo io(logger_, factory_);
+    ASSERT_EQ(0, io.open("ttyACM0", packets_.sink()));
+    ScriptedModuleIo& module = *factory_.last_io;
+    module.push_write_results(std::vector<int>(1000, 0));
+    auto writing
+        = std::async(std::launch::async, [&] { io.write(hex("7d 11 6c 7e"), std::chrono::seconds(60)); });
+    ASSERT_TRUE(testsupport::eventually([&] { return !module.write_lengths().empty(); }));
+    io.abort_writes();
+    ASSERT_TRUE(testsupport::ended_without_stalling(writing, [] {}));
+    EXPECT_THROW(writing.get(), std::runtime_error);
+    const size_t asked = module.write_lengths().size();
+    EXPECT_THROW(io.write(hex("7d 11 6c 7e"), std::chrono::seconds(60)), std::runtime_error);
+    EXPECT_EQ(asked, module.write_lengths().size());
 }
 
 TEST_F(UartIoTest, AReadErrorEndsReadingButWritesStillGoOut)

@@ -1,4 +1,5 @@
 #include "link/ActiveThread.hpp"
+#include "link/ModuleIo.hpp"
 #include "link/Writer.hpp"
 #include "support/RecordingLogger.hpp"
 #include "support/ScriptedModuleIo.hpp"
@@ -99,12 +100,12 @@ TEST_F(WriterTest, FailingWritesThrowAfterLoggingWhatWasWritten)
 // loaded machine, and a stretch must stay well within the limit.
 TEST_F(WriterTest, TheNoProgressLimitRunsFromTheLastProgress)
 {
-    io_.empty_write_wait = 100ms;
-    std::vector<int> trickle(6, 0); // 0.6 s without progress
+    io_.empty_write_wait = 100ms; // each empty write then lasts write_wait (250 ms)
+    std::vector<int> trickle(6, 0); // 1.5 s without progress
     trickle.push_back(1);
-    trickle.insert(trickle.end(), 6, 0); // and again (1.2 s in all); then the rest goes
+    trickle.insert(trickle.end(), 6, 0); // and again (3 s in all); then the rest goes
     io_.push_write_results(trickle);
-    EXPECT_NO_THROW(writer_.write(ten, 1s));
+    EXPECT_NO_THROW(writer_.write(ten, 2s));
     EXPECT_EQ(ten, io_.written());
 
     io_.push_write_results(std::vector<int>(100, 0));
@@ -113,6 +114,19 @@ TEST_F(WriterTest, TheNoProgressLimitRunsFromTheLastProgress)
     const auto took = Clock::now() - start;
     EXPECT_GE(took, 1s);
     EXPECT_LT(took, 1s + 500ms);
+}
+
+// A transport that takes nothing and says so at once (one that can never
+// take the command) is asked again only once per write_wait, as one that
+// waited for room in vain: the writer sleeps between the attempts instead of
+// asking hundreds of thousands of times a second until its limit.
+TEST_F(WriterTest, ATransportThatTakesNothingAtOnceIsAskedOncePerWriteWait)
+{
+    io_.push_write_results(std::vector<int>(1000000, 0));
+    EXPECT_THROW(writer_.write(ten, 1s), std::runtime_error);
+    // The attempts at 0, 250, 500 and 750 ms and the one at the limit.
+    EXPECT_LE(io_.write_lengths().size(), 1s / ModuleIo::write_wait + 1);
+    EXPECT_EQ(static_cast<int>(io_.write_lengths().size()), logger_.count("write to module timed out"));
 }
 
 TEST_F(WriterTest, AFailedWriteDoesNotBlockTheNextOne)

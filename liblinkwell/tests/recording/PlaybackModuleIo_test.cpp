@@ -85,6 +85,8 @@ TEST_F(PlaybackIo, OpenReopensOnlyAClosedRecording)
     EXPECT_EQ("r0", read_one());
 }
 
+// Anything else is refused at once (-1), so that the writer fails the
+// command at once instead of asking again until its limit.
 TEST_F(PlaybackIo, OnlyAFramedModuleResetIsTakenAndItRewinds)
 {
     struct Case {
@@ -95,10 +97,10 @@ TEST_F(PlaybackIo, OnlyAFramedModuleResetIsTakenAndItRewinds)
     const Case cases[] = {
         { "7d 22 00", 3, "r0" },
         { "7d 22 5d 7e", 4, "r0" },
-        { "7d 22", 0, "r2" },
-        { "7d 23 00", 0, "r2" },
-        { "7e 22 00", 0, "r2" },
-        { "", 0, "r2" },
+        { "7d 22", -1, "r2" },
+        { "7d 23 00", -1, "r2" },
+        { "7e 22 00", -1, "r2" },
+        { "", -1, "r2" },
     };
     player.set_playback_rate(-1.0f);
     for (const Case& c : cases) {
