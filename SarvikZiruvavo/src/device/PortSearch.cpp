@@ -98,13 +98,16 @@ void PortSearch::onListed(const QList<SerialPortEntry>& entries)
         }
     }
     m_ports = ports;
-    // A port whose latest probe found nothing waits behind the others, so
-    // that a few silent ports do not keep the modules from being listed.
+    // A port no probe of this listing has checked goes first, so that ports
+    // probed again at every search do not keep it waiting where few probes
+    // run at a time; a port whose latest probe found nothing waits behind
+    // the others, so that a few silent ports do not keep the modules from
+    // being listed.
+    const auto rank = [](const Port& port) { return !port.probed ? 0 : port.module ? 1 : 2; };
     m_waiting.clear();
-    for (const bool foundNothing : { false, true })
+    for (const int place : { 0, 1, 2 })
         for (const Port& port : qAsConst(m_ports))
-            if ((port.probed && !port.module) == foundNothing
-                && !m_probing.contains(port.entry.systemLocation))
+            if (rank(port) == place && !m_probing.contains(port.entry.systemLocation))
                 m_waiting.append(port.entry.systemLocation);
     startWaitingProbes();
     emit listed();

@@ -2,7 +2,8 @@
 // ports again, and each port that may hold a module (by its USB ids) is
 // probed (probeModulePort: up to 3 attempts) on one of a few threads, at most
 // maximumProbes ports at a time; the others wait for a thread in the order
-// listed, those whose latest probe found nothing behind the rest. A port
+// listed, except that the ports no probe has checked since they were listed
+// go first, and those whose latest probe found nothing go last. A port
 // that answers nothing costs its probe three attempts of two time-outs each;
 // it so holds back neither the ports probed beside it, nor the playback
 // entry, nor the next search, which lists the ports again. Only where more
