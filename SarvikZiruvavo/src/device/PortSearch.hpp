@@ -17,7 +17,9 @@
 // descriptors (FileDescriptors.hpp): otherwise the port waits for the probes
 // under way, or with none under way for the next search, and what was found
 // on it stays; a port that a search passes over so is named in one warning
-// while it is listed.
+// while it is listed. passedOver() counts the ports passed over that no
+// probe has checked yet, until a probe of each begins or it leaves the
+// listing.
 // The probe threads run no event loop, so they take no descriptor of their
 // own (TaskThreads).
 //
@@ -80,6 +82,10 @@ public:
     // One record per port of the latest listing whose latest ended probe
     // identified a module, in the order the ports were listed.
     QList<SarvikDeviceInfo> found() const;
+    // The ports of the latest listing that a search passed over for want of
+    // descriptors and that no probe of this listing has checked: what they
+    // hold is not known. 0 once a probe of each has begun.
+    int passedOver() const;
     // Asks each probe to end after the step it is in (at most one reply's
     // time-out away) and waits for the listing and the probes. Nothing is
     // reported afterwards.
@@ -91,6 +97,8 @@ signals:
     // A probe of a port still listed ended: `record` is the module it
     // identified (`identified` false when none), now in found().
     void probed(const SarvikDeviceInfo& record);
+    // passedOver() changed.
+    void passedOverChanged();
 
 private:
     struct Port {
@@ -103,6 +111,9 @@ private:
         // Passed over for want of descriptors, and said so: once while
         // listed, however often the descriptors run short.
         bool heldBack = false;
+        // Passed over for want of descriptors since a probe of it last
+        // began.
+        bool passedOver = false;
     };
 
     void onListed(const QList<SerialPortEntry>& entries);
@@ -110,8 +121,12 @@ private:
     // Starts the probes of the ports waiting, in their order, while a thread
     // and the descriptors allow.
     void startWaitingProbes();
-    void startProbe(const Port& port);
-    void sayHeldBack(int freeDescriptors);
+    void startProbe(Port& port);
+    // Marks the ports waiting as passed over, and names each in a warning
+    // once while it is listed.
+    void passOverWaitingPorts(int freeDescriptors);
+    // Emits passedOverChanged when passedOver() is not `before`.
+    void tellPassedOver(int before);
     // Hands a probe thread's result to the GUI thread.
     template <typename Report> void report(Report onGuiThread);
 
