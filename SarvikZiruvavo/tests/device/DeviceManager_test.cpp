@@ -170,6 +170,9 @@ protected:
         return *modules.back();
     }
 
+    // `count` modules, of each model in turn.
+    void attachModulesOfEachModel(int count);
+
     // The body of AProcessShortOfDescriptorsListsWhatFitsAndAbortsNever, in
     // its own process: 0 when all went as it should, else 1 and why on the
     // standard error.
@@ -193,12 +196,17 @@ int failed(const char* step)
     return 1;
 }
 
-int DeviceManagerTest::searchShortOfDescriptors()
+void DeviceManagerTest::attachModulesOfEachModel(int count)
 {
     const char* const models[] = { "osprey", "falcon", "merlin", "gannet", "corvid", "dax" };
-    constexpr int count = 12;
     for (int i = 0; i < count; ++i)
         attach(simulatedModule(personality(models[i % 6])));
+}
+
+int DeviceManagerTest::searchShortOfDescriptors()
+{
+    constexpr int count = 12;
+    attachModulesOfEachModel(count);
     DescriptorLimit limit;
     MessageLog log;
 
@@ -253,10 +261,8 @@ bool noticeSays(const QString& notice, const QString& leftOut)
 
 int DeviceManagerTest::noticeShortOfDescriptors()
 {
-    const char* const models[] = { "osprey", "falcon", "merlin", "gannet", "corvid", "dax" };
     constexpr int count = 12;
-    for (int i = 0; i < count; ++i)
-        attach(simulatedModule(personality(models[i % 6])));
+    attachModulesOfEachModel(count);
     DescriptorLimit limit;
 
     // Room for the playback entry, and for no probe: every port is passed
