@@ -1,6 +1,8 @@
 // The first page: the modules found, led by the entry that plays back a
 // recording. Choosing a module opens its application menu; choosing the
-// playback entry first asks for a recording.
+// playback entry first asks for a recording. Below the list, while the
+// search leaves ports out for want of open files, what the device manager
+// says of it.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Dialogs 1.3
@@ -16,6 +18,7 @@ Item {
     readonly property string helpText: Menus.deviceMenuHelpText(deviceManager ? deviceManager.swInfo : "")
     readonly property var devices: deviceManager ? deviceManager.devices : []
     readonly property QtObject activeDevice: deviceManager ? deviceManager.activeDevice : null
+    readonly property string searchNotice: deviceManager ? deviceManager.searchNotice : ""
     // The application menu; a test may put its own here.
     property string appMenuPage: Qt.resolvedUrl("AppMenu.qml")
     // The file dialog for recordings, made when first needed.
@@ -151,7 +154,7 @@ Item {
         anchors.topMargin: applicationWindow.innerMargin
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.bottom: searchNoticeText.visible ? searchNoticeText.top : parent.bottom
         anchors.margins: applicationWindow.marginSmall
 
         ListView {
@@ -232,6 +235,23 @@ Item {
             font.family: Global.fontFamily
             font.pixelSize: applicationWindow.fontSizeMedium
         }
+    }
+
+    Text {
+        id: searchNoticeText
+        objectName: "searchNotice"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: applicationWindow.marginSmall
+        anchors.rightMargin: applicationWindow.marginSmall
+        anchors.bottomMargin: applicationWindow.marginMini
+        visible: text !== ""
+        text: deviceMenu.searchNotice
+        wrapMode: Text.Wrap
+        color: Global.colorSecondaryOrange
+        font.family: Global.fontFamily
+        font.pixelSize: applicationWindow.fontSizeSmall
     }
 
     Loader {

@@ -145,12 +145,14 @@ DeviceApp::InitializationResult DeviceApp::execute(bool tryReconnect)
         recordLog(false);
     if (m_deviceTimer)
         m_deviceTimer->stop();
+    // A reconnection leaves the state as it is until the module took the
+    // configuration: while the module is away, the no-connection state
+    // that had the page reconnect stays, instead of turning unknown at
+    // every try and back at the time-out.
     if (!tryReconnect) {
         resetValues();
         showUnknownState();
         emit initializing();
-    } else {
-        showUnknownState();
     }
 
     const SarvikDeviceConfiguration config = configuration();
@@ -170,6 +172,8 @@ DeviceApp::InitializationResult DeviceApp::execute(bool tryReconnect)
     afterConfigure();
     const bool watch = m_deviceTimer && watchesTheModule();
     if (ok) {
+        if (tryReconnect)
+            showUnknownState();
         reportExecuted(true);
         onConfigured(config, configured.zoneStart, configured.zoneEnd);
         if (watch)

@@ -217,20 +217,23 @@ public slots:
     // hooks under "The steps of execute" below:
     //   1. refusesExecute: nothing changes, the result is InitializationFailed.
     //   2. A running recording stops, and so does the device-alive timer.
-    //   3. Unless tryReconnect: resetValues, showUnknownState, initializing;
-    //      on a reconnection showUnknownState alone.
+    //   3. Unless tryReconnect: resetValues, showUnknownState, initializing.
+    //      A reconnection leaves the state as it is here (the no-connection
+    //      state, while the page reconnects).
     //   4. configuration() goes to the module (configureDevice), which is
     //      asked for the zone it uses while asksForTheZone. When the
     //      Device went meanwhile, and the application with it, execute
     //      returns InitializationFailed at once and touches nothing.
     //   5. Unless tryReconnect: initialized, with the result and the
     //      worker's error text (none when the configure was refused).
-    //   6. afterConfigure. Then, when it succeeded, "... app executed
-    //      successfully.", onConfigured, and the timer starts while
-    //      watchesTheModule; when it failed, on a reconnection the timer
-    //      starts while watchesTheModule (the time-out keeps the connection
-    //      state current while the user tries again), then "ERROR: ... app
-    //      execute failed!".
+    //   6. afterConfigure. Then, when it succeeded, on a reconnection
+    //      showUnknownState, and "... app executed successfully.",
+    //      onConfigured, and the timer starts while watchesTheModule; when
+    //      it failed, on a reconnection the timer starts while
+    //      watchesTheModule (the time-out keeps the connection state current
+    //      while the user tries again; a page that tries every 2 s keeps
+    //      showing no connection as long as the module stays away), then
+    //      "ERROR: ... app execute failed!".
     //   7. The recording stopped in 2 goes on in a new session.
     // The result is InitializationSucceeded, InitializationFailed, or
     // InitializationIntentionalReset where reportsIntentionalReset. (A
@@ -280,7 +283,8 @@ protected:
     // Before a full execute: the Device closes the module connection and the
     // live values are cleared.
     virtual void resetValues();
-    // Before every configure: the application's state is not known.
+    // Before a full execute's configure, and after a reconnection's that
+    // succeeded: the application's state is not known.
     virtual void showUnknownState();
     // The configuration execute sends. The base's holds what every
     // application sends alike: the sensitivity, the LED mode, the module's

@@ -11,7 +11,26 @@
 #include <QSignalBlocker>
 #include <QTextStream>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
+
+// What the device menu says while `leftOut` module ports are left out for
+// want of descriptors, with the process's limit on open files.
+QString leftOutNotice(int leftOut, int limit)
+{
+    // A limit that lists every module with room to spare, as the usual
+    // default is; twice a larger one.
+    const int suggested = std::max(1024, limit > INT_MAX / 2 ? limit : 2 * limit);
+    return QStringLiteral(
+        "The device search left out %1: the program may have no more than %2 files open "
+        "at once. To list every module, raise that limit (for example with \"ulimit -n %3\" "
+        "in the shell that starts the program) and start the program again.")
+        .arg(leftOut == 1 ? QStringLiteral("1 serial port") : QStringLiteral("%1 serial ports").arg(leftOut))
+        .arg(limit)
+        .arg(suggested);
+}
 
 QString readImageList()
 {
@@ -39,6 +58,7 @@ DeviceManager::DeviceManager(const Options& options, QObject* parent)
 {
     connect(&m_search, &PortSearch::listed, this, &DeviceManager::onDeviceListReady);
     connect(&m_search, &PortSearch::probed, this, &DeviceManager::onModuleProbed);
+    connect(&m_search, &PortSearch::passedOverChanged, this, &DeviceManager::updateSearchNotice);
     m_onlineUpgrade = new OnlineUpgrade(this);
     connect(m_onlineUpgrade, &OnlineUpgrade::newVersionAvailable, this, &DeviceManager::newVersionAvailable);
     connect(this, &DeviceManager::upgradeComplete, this, &DeviceManager::onUpgradeComplete);
@@ -230,6 +250,7 @@ void DeviceManager::showDevices(const QList<SarvikDeviceInfo>& infos)
                                         .arg(freeFileDescriptors())
                                         .arg(infos.size());
         m_listHeldBack = true;
+        updateSearchNotice();
         return;
     }
     m_listHeldBack = false;
@@ -241,6 +262,22 @@ void DeviceManager::showDevices(const QList<SarvikDeviceInfo>& infos)
     emit devicesChanged();
     for (Device* device : old)
         deleteDevice(device);
+    updateSearchNotice();
+}
+
+void DeviceManager::updateSearchNotice()
+{
+    int leftOut = m_search.passedOver();
+    if (m_listHeldBack) {
+        const QList<SarvikDeviceInfo> found = m_search.found();
+        leftOut += int(std::count_if(found.begin(), found.end(),
+            [this](const SarvikDeviceInfo& info) { return !m_lastDeviceInfos.contains(info); }));
+    }
+    const QString notice = leftOut > 0 ? leftOutNotice(leftOut, fileDescriptorLimit()) : QString();
+    if (notice == m_searchNotice)
+        return;
+    m_searchNotice = notice;
+    emit searchNoticeChanged();
 }
 
 // ---- Activation --------------------------------------------------------------------

@@ -23,7 +23,9 @@
 // a descriptor for each (FileDescriptors.hpp); until then the list shown
 // stays, with one warning, and the next list tries again. The search, too,
 // probes only what descriptors allow. So a process with a low limit on open
-// files lists what fits instead of aborting.
+// files lists what fits instead of aborting, and searchNotice tells the
+// user, for as long as it lasts, how many ports it left out and which limit
+// to raise.
 //
 // It owns its Devices (DeviceOwner): a Device that installs firmware waits
 // while isSearching() is true, and the end of its upgrade, its own
@@ -61,6 +63,7 @@ class DeviceManager : public QObject, public DeviceOwner {
     Q_PROPERTY(OnlineUpgrade* onlineUpgrade READ onlineUpgrade CONSTANT)
     Q_PROPERTY(bool hasSleepAnalysisPlugin READ hasSleepAnalysisPlugin NOTIFY hasSleepAnalysisPluginChanged)
     Q_PROPERTY(QQmlListProperty<FirmwareImage> firmwareImages READ firmwareImages CONSTANT)
+    Q_PROPERTY(QString searchNotice READ searchNotice NOTIFY searchNoticeChanged)
 
 public:
     // What the program leaves as it is and a test may change.
@@ -92,6 +95,12 @@ public:
     // The images of the active device's firmware class, newest first; none
     // while no device is active. Taken anew at every read.
     QQmlListProperty<FirmwareImage> firmwareImages();
+    // Empty, or while the search leaves module ports out for want of
+    // descriptors (ports it passed over and no probe has checked, modules
+    // found that the list held back lacks), how many, the limit on open
+    // files and a larger one to start the program with. Changes only when
+    // one of those does.
+    QString searchNotice() const { return m_searchNotice; }
 
     // -- for program code
 
@@ -116,6 +125,7 @@ signals:
     void newVersionAvailable();
     void hasSleepAnalysisPluginChanged();
     void activeDeviceRecovered(bool recovered);
+    void searchNoticeChanged();
 
 public slots:
     // Deactivates the active device, if any; then makes the device at index
@@ -147,6 +157,8 @@ private:
     QList<SarvikDeviceInfo> currentDeviceInfos() const;
     // Makes the Devices anew from `infos` unless they are those listed.
     void showDevices(const QList<SarvikDeviceInfo>& infos);
+    // Sets searchNotice from what the search and the list left out now.
+    void updateSearchNotice();
     // Takes the active device out of the list and deletes it once control is
     // back in the event loop.
     void dropActiveDevice();
@@ -171,6 +183,7 @@ private:
     QList<SarvikDeviceInfo> m_lastDeviceInfos;
     // A list was not shown for want of descriptors, and a warning said so.
     bool m_listHeldBack = false;
+    QString m_searchNotice;
     std::chrono::milliseconds m_recoveryWindow;
     QString m_programDirectory;
     const DeviceAppFactory* m_appFactory = nullptr;

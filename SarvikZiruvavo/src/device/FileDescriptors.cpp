@@ -34,17 +34,25 @@ int openDescriptorsBelow(rlim_t limit)
 
 int freeFileDescriptors()
 {
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    const int limit = fileDescriptorLimit();
+    if (limit == INT_MAX)
         return INT_MAX;
-    const int open = openDescriptorsBelow(limit.rlim_cur);
+    const int open = openDescriptorsBelow(rlim_t(limit));
     if (open < 0)
         return errno == EMFILE || errno == ENFILE ? 0 : INT_MAX;
-    const rlim_t free = limit.rlim_cur > rlim_t(open) ? limit.rlim_cur - rlim_t(open) : 0;
-    return free > rlim_t(INT_MAX) ? INT_MAX : int(free);
+    return limit > open ? limit - open : 0;
 }
 
 bool canSpareFileDescriptors(int count)
 {
     return freeFileDescriptors() - fileDescriptorsKeptFree >= count;
+}
+
+int fileDescriptorLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+        || limit.rlim_cur > rlim_t(INT_MAX))
+        return INT_MAX;
+    return int(limit.rlim_cur);
 }

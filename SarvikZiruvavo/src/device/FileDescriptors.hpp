@@ -17,3 +17,7 @@ int freeFileDescriptors();
 
 // Whether `count` more can be opened with fileDescriptorsKeptFree left over.
 bool canSpareFileDescriptors(int count);
+
+// The most descriptors the process may hold open (the soft RLIMIT_NOFILE);
+// INT_MAX where the system sets no limit or cannot tell.
+int fileDescriptorLimit();

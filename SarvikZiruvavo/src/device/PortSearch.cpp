@@ -73,11 +73,24 @@ QList<SarvikDeviceInfo> PortSearch::found() const
     return modules;
 }
 
+int PortSearch::passedOver() const
+{
+    return int(std::count_if(
+        m_ports.begin(), m_ports.end(), [](const Port& port) { return port.passedOver && !port.probed; }));
+}
+
+void PortSearch::tellPassedOver(int before)
+{
+    if (passedOver() != before)
+        emit passedOverChanged();
+}
+
 void PortSearch::onListed(const QList<SerialPortEntry>& entries)
 {
     m_listing = false;
     if (m_stopping)
         return;
+    const int passedOverBefore = passedOver();
     QList<Port> ports;
     for (const SerialPortEntry& entry : entries) {
         if (!isModulePort(entry))
@@ -98,16 +111,20 @@ void PortSearch::onListed(const QList<SerialPortEntry>& entries)
         }
     }
     m_ports = ports;
-    // A port whose latest probe found nothing waits behind the others, so
-    // that a few silent ports do not keep the modules from being listed.
+    // A port no probe of this listing has checked goes first, so that ports
+    // probed again at every search do not keep it waiting where few probes
+    // run at a time; a port whose latest probe found nothing waits behind
+    // the others, so that a few silent ports do not keep the modules from
+    // being listed.
+    const auto rank = [](const Port& port) { return !port.probed ? 0 : port.module ? 1 : 2; };
     m_waiting.clear();
-    for (const bool foundNothing : { false, true })
+    for (const int place : { 0, 1, 2 })
         for (const Port& port : qAsConst(m_ports))
-            if ((port.probed && !port.module) == foundNothing
-                && !m_probing.contains(port.entry.systemLocation))
+            if (rank(port) == place && !m_probing.contains(port.entry.systemLocation))
                 m_waiting.append(port.entry.systemLocation);
     startWaitingProbes();
     emit listed();
+    tellPassedOver(passedOverBefore);
 }
 
 void PortSearch::startWaitingProbes()
@@ -119,7 +136,7 @@ void PortSearch::startWaitingProbes()
             // While probes run, the ports wait for them to end and check
             // again; with none running, this search probes none of them.
             if (m_probing.isEmpty())
-                sayHeldBack(freeFileDescriptors());
+                passOverWaitingPorts(freeFileDescriptors());
             return;
         }
         const QString location = m_waiting.takeFirst();
@@ -130,10 +147,13 @@ void PortSearch::startWaitingProbes()
     }
 }
 
-void PortSearch::sayHeldBack(int freeDescriptors)
+void PortSearch::passOverWaitingPorts(int freeDescriptors)
 {
     for (Port& port : m_ports) {
-        if (port.heldBack || !m_waiting.contains(port.entry.systemLocation))
+        if (!m_waiting.contains(port.entry.systemLocation))
+            continue;
+        port.passedOver = true;
+        if (port.heldBack)
             continue;
         port.heldBack = true;
         qWarning().noquote() << QStringLiteral(
@@ -144,8 +164,9 @@ void PortSearch::sayHeldBack(int freeDescriptors)
     }
 }
 
-void PortSearch::startProbe(const Port& port)
+void PortSearch::startProbe(Port& port)
 {
+    port.passedOver = false;
     m_probing.insert(port.entry.systemLocation);
     const bool started = m_threads.start([this, entry = port.entry, id = port.id] {
         const std::optional<SarvikDeviceInfo> module = probeModulePort(entry, m_stopping);
@@ -161,6 +182,7 @@ void PortSearch::onProbed(const QString& location, quint64 id, const std::option
     m_probing.remove(location);
     if (m_stopping)
         return;
+    const int passedOverBefore = passedOver();
     // A port that left the listing, or was listed anew, while it was probed:
     // the next search probes it again.
     const auto port
@@ -172,4 +194,5 @@ void PortSearch::onProbed(const QString& location, quint64 id, const std::option
     }
     // After the list has followed: it may have had the waiting ports cancelled.
     startWaitingProbes();
+    tellPassedOver(passedOverBefore);
 }

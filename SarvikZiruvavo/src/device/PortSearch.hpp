@@ -2,7 +2,8 @@
 // ports again, and each port that may hold a module (by its USB ids) is
 // probed (probeModulePort: up to 3 attempts) on one of a few threads, at most
 // maximumProbes ports at a time; the others wait for a thread in the order
-// listed, those whose latest probe found nothing behind the rest. A port
+// listed, except that the ports no probe has checked since they were listed
+// go first, and those whose latest probe found nothing go last. A port
 // that answers nothing costs its probe three attempts of two time-outs each;
 // it so holds back neither the ports probed beside it, nor the playback
 // entry, nor the next search, which lists the ports again. Only where more
@@ -16,7 +17,9 @@
 // descriptors (FileDescriptors.hpp): otherwise the port waits for the probes
 // under way, or with none under way for the next search, and what was found
 // on it stays; a port that a search passes over so is named in one warning
-// while it is listed.
+// while it is listed. passedOver() counts the ports passed over that no
+// probe has checked yet, until a probe of each begins or it leaves the
+// listing.
 // The probe threads run no event loop, so they take no descriptor of their
 // own (TaskThreads).
 //
@@ -79,6 +82,10 @@ public:
     // One record per port of the latest listing whose latest ended probe
     // identified a module, in the order the ports were listed.
     QList<SarvikDeviceInfo> found() const;
+    // The ports of the latest listing that a search passed over for want of
+    // descriptors and that no probe of this listing has checked: what they
+    // hold is not known. 0 once a probe of each has begun.
+    int passedOver() const;
     // Asks each probe to end after the step it is in (at most one reply's
     // time-out away) and waits for the listing and the probes. Nothing is
     // reported afterwards.
@@ -90,6 +97,8 @@ signals:
     // A probe of a port still listed ended: `record` is the module it
     // identified (`identified` false when none), now in found().
     void probed(const SarvikDeviceInfo& record);
+    // passedOver() changed.
+    void passedOverChanged();
 
 private:
     struct Port {
@@ -102,6 +111,9 @@ private:
         // Passed over for want of descriptors, and said so: once while
         // listed, however often the descriptors run short.
         bool heldBack = false;
+        // Passed over for want of descriptors since a probe of it last
+        // began.
+        bool passedOver = false;
     };
 
     void onListed(const QList<SerialPortEntry>& entries);
@@ -109,8 +121,12 @@ private:
     // Starts the probes of the ports waiting, in their order, while a thread
     // and the descriptors allow.
     void startWaitingProbes();
-    void startProbe(const Port& port);
-    void sayHeldBack(int freeDescriptors);
+    void startProbe(Port& port);
+    // Marks the ports waiting as passed over, and names each in a warning
+    // once while it is listed.
+    void passOverWaitingPorts(int freeDescriptors);
+    // Emits passedOverChanged when passedOver() is not `before`.
+    void tellPassedOver(int before);
     // Hands a probe thread's result to the GUI thread.
     template <typename Report> void report(Report onGuiThread);
 

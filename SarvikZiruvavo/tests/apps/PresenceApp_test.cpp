@@ -279,18 +279,23 @@ TEST_F(PresenceAppTest, SilentModuleShowsNoConnectionUntilAReconnect)
     ASSERT_TRUE(waitUntil([&] { return app().state() == PresenceApp::NoConnectionState; }));
     EXPECT_FALSE(app().deviceTimer()->isActive());
 
-    // A reconnect that fails keeps the timer watching.
-    osprey.module.module().add_rule_first(simmodule::Rule(wire::sensitivity(5)).error(7));
+    // A reconnect that fails leaves the state as it was, no connection, and
+    // keeps the timer watching.
+    osprey.module.module().add_rule_first(simmodule::Rule(wire::sensitivity(5)).error(7).times(1));
     QSignalSpy initializing(&app(), &DeviceApp::initializing);
     QSignalSpy initialized(&app(), &DeviceApp::initialized);
+    states.clear();
     EXPECT_EQ(DeviceApp::InitializationFailed, app().execute(true));
-    std::cerr << "DEBUG err " << osprey.device().errorString().toStdString() << " conn "
-              << osprey.device().isConnected() << std::endl;
-    for (const auto& m : osprey.calls().methods())
-        std::cerr << "DEBUG " << m.constData() << std::endl;
-    EXPECT_EQ(uint(PresenceApp::UnknownState), app().state());
+    EXPECT_EQ(uint(PresenceApp::NoConnectionState), app().state());
+    EXPECT_EQ(0, states.count());
     EXPECT_TRUE(app().deviceTimer()->isActive());
     EXPECT_EQ(0, initializing.count());
+    EXPECT_EQ(0, initialized.count());
+
+    // One that succeeds: the state is not known until the packets tell it.
+    EXPECT_EQ(DeviceApp::InitializationSucceeded, app().execute(true));
+    EXPECT_EQ(uint(PresenceApp::UnknownState), app().state());
+    EXPECT_TRUE(app().deviceTimer()->isActive());
     EXPECT_EQ(0, initialized.count());
     ASSERT_TRUE(waitUntil([&] { return app().state() == PresenceApp::NoConnectionState; }));
 }

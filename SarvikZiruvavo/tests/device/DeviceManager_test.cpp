@@ -11,6 +11,7 @@
 #include "core/ApplicationProperties.hpp"
 #include "core/OnlineUpgrade.hpp"
 #include "device/Device.hpp"
+#include "device/FileDescriptors.hpp"
 #include "device/PortSearch.hpp"
 #include "firmware/FirmwareManager.hpp"
 #include "support/DescriptorLimit.hpp"
@@ -169,10 +170,16 @@ protected:
         return *modules.back();
     }
 
+    // `count` modules, of each model in turn.
+    void attachModulesOfEachModel(int count);
+
     // The body of AProcessShortOfDescriptorsListsWhatFitsAndAbortsNever, in
     // its own process: 0 when all went as it should, else 1 and why on the
     // standard error.
     int searchShortOfDescriptors();
+    // The body of AProcessShortOfDescriptorsSaysWhatItLeftOutWhileItLasts,
+    // likewise.
+    int noticeShortOfDescriptors();
 
     QTemporaryDir folder;
     CountingPorts ports;
@@ -189,12 +196,17 @@ int failed(const char* step)
     return 1;
 }
 
-int DeviceManagerTest::searchShortOfDescriptors()
+void DeviceManagerTest::attachModulesOfEachModel(int count)
 {
     const char* const models[] = { "osprey", "falcon", "merlin", "gannet", "corvid", "dax" };
-    constexpr int count = 12;
     for (int i = 0; i < count; ++i)
         attach(simulatedModule(personality(models[i % 6])));
+}
+
+int DeviceManagerTest::searchShortOfDescriptors()
+{
+    constexpr int count = 12;
+    attachModulesOfEachModel(count);
     DescriptorLimit limit;
     MessageLog log;
 
@@ -235,6 +247,66 @@ int DeviceManagerTest::searchShortOfDescriptors()
     for (const QString& port : listedShort)
         if (!portsListed().contains(port))
             return failed("the modules listed before among them");
+    manager.reset();
+    return 0;
+}
+
+// The notice while ports are left out: how many, the limit and a larger one.
+bool noticeSays(const QString& notice, const QString& leftOut)
+{
+    return notice.contains(QStringLiteral("left out %1:").arg(leftOut))
+        && notice.contains(QStringLiteral("no more than %1 files").arg(fileDescriptorLimit()))
+        && notice.contains(QStringLiteral("\"ulimit -n 1024\""));
+}
+
+int DeviceManagerTest::noticeShortOfDescriptors()
+{
+    constexpr int count = 12;
+    attachModulesOfEachModel(count);
+    DescriptorLimit limit;
+
+    // Room for the playback entry, and for no probe: every port is passed
+    // over, and the notice says so once, however many searches pass them
+    // over.
+    if (!limit.allow(PortSearch::descriptorsPerProbe + fileDescriptorsKeptFree - 2))
+        return failed("lowering the limit");
+    DeviceManager& m = make();
+    QSignalSpy notices(&m, &DeviceManager::searchNoticeChanged);
+    m.onQmlCompleted();
+    if (!searchesEnded(2) || devices().size() != 1)
+        return failed("the playback entry alone");
+    if (!noticeSays(m.searchNotice(), QStringLiteral("12 serial ports")))
+        return failed(qPrintable(QStringLiteral("the notice of 12 ports passed over: ") + m.searchNotice()));
+    if (!searchesEnded(5) || notices.count() != 1)
+        return failed("the notice once, not once a search");
+
+    // With room again, every module is listed, and the notice goes.
+    if (!limit.restore())
+        return failed("restoring the limit");
+    if (!waitUntil([&] { return devices().size() == count + 1; }))
+        return failed("every module listed once there is room");
+    if (!m.searchNotice().isEmpty())
+        return failed(qPrintable(QStringLiteral("no notice once all are listed: ") + m.searchNotice()));
+
+    // Room for one probe at a time, not for a longer list: a module plugged
+    // in is found, and the list that would show it is held back. (The room
+    // is counted while no probe holds descriptors.)
+    std::unique_ptr<SimModule> pluggedIn = simulatedModule(personality("osprey"));
+    if (!idle() || !limit.allow(PortSearch::descriptorsPerProbe + fileDescriptorsKeptFree + 2))
+        return failed("lowering the limit again");
+    attach(std::move(pluggedIn));
+    if (!waitUntil([&] { return noticeSays(m.searchNotice(), QStringLiteral("1 serial port")); }))
+        return failed(qPrintable(QStringLiteral("the notice of 1 module not listed: ") + m.searchNotice()));
+    // The searches go on probing a port at a time: they do not end together.
+    const int told = notices.count();
+    const int searched = ports.searches();
+    if (!waitUntil([&] { return ports.searches() >= searched + 3; }) || notices.count() != told
+        || devices().size() != count + 1)
+        return failed("the list held back, and said once");
+    if (!limit.restore())
+        return failed("restoring the limit at last");
+    if (!waitUntil([&] { return devices().size() == count + 2 && m.searchNotice().isEmpty(); }))
+        return failed("the module listed and the notice gone");
     manager.reset();
     return 0;
 }
@@ -432,6 +504,14 @@ TEST_F(DeviceManagerTest, PortsWaitingForAProbeWhenADeviceIsChosenWaitForTheNext
 TEST_F(DeviceManagerTest, AProcessShortOfDescriptorsListsWhatFitsAndAbortsNever)
 {
     EXPECT_EXIT(std::_Exit(searchShortOfDescriptors()), ::testing::ExitedWithCode(0), "");
+}
+
+// Ports left out for want of descriptors are told where the user looks (the
+// log says nothing at level 0): how many, and what to raise, as long as it
+// lasts and not once a search.
+TEST_F(DeviceManagerTest, AProcessShortOfDescriptorsSaysWhatItLeftOutWhileItLasts)
+{
+    EXPECT_EXIT(std::_Exit(noticeShortOfDescriptors()), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- Activation ----------------------------------------------------------------------

@@ -34,6 +34,33 @@ ShellTestCase {
         compare(part("noDeviceText").text, "Please connect your Sarvik sensor device.");
     }
 
+    // What the device manager says while its search leaves ports out for
+    // want of open files shows below the list, whole, for as long as it
+    // says it, and the list keeps its rows above it.
+    function test_searchNoticeShowsBelowTheListWhileItLasts() {
+        listDevices([{ "deviceName": "Sarvik Osprey" }]);
+        createMainWindow();
+        verify(!part("searchNotice").visible);
+        var notice = "The device search left out 11 serial ports: the program may have no more than 64 files "
+                     + "open at once. To list every module, raise that limit (for example with \"ulimit -n "
+                     + "1024\" in the shell that starts the program) and start the program again.";
+        deviceManager.searchNotice = notice;
+        var text = part("searchNotice");
+        tryVerify(function () { return text.visible; });
+        compare(text.text, notice);
+        verify(!text.truncated);
+        var list = part("deviceList");
+        var listBottom = list.mapToItem(null, 0, list.height).y;
+        var noticeTop = text.mapToItem(null, 0, 0).y;
+        verify(listBottom <= noticeTop, "the list reaches " + listBottom + ", the notice starts at " + noticeTop);
+        verify(noticeTop + text.height <= window.height);
+        compare(part("deviceList").count, 2);
+        deviceManager.searchNotice = "";
+        tryVerify(function () { return !text.visible; });
+        var fullBottom = list.mapToItem(null, 0, list.height).y;
+        verify(fullBottom > listBottom, "the list takes the room again");
+    }
+
     function test_choosingAModuleActivatesItAndOpensItsApplications() {
         var devices = listDevices([{ "deviceName": "Sarvik Osprey" }, { "deviceName": "Sarvik Falcon" }]);
         createMainWindow();

@@ -17,6 +17,8 @@ QtObject {
     // The images of the active device's firmware class, newest first; none
     // while no device is active.
     readonly property var firmwareImages: activeDevice ? mockFirmwareImages : []
+    // What the search left out for want of open files; empty while nothing.
+    property string searchNotice: ""
 
     signal upgradeComplete
     signal upgradeFailed(string reason)
@@ -104,6 +106,7 @@ QtObject {
         mockFirmwareImages.forEach(function (image) { image.destroy(); });
         mockFirmwareImages = [];
         hasSleepAnalysisPlugin = false;
+        searchNotice = "";
         onlineUpgrade.newVersion = "";
         onlineUpgrade.newDescription = "";
         onlineUpgrade.newWebpageUrl = "";

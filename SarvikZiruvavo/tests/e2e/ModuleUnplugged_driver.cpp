@@ -1,0 +1,165 @@
+// A user whose presence module is unplugged while its page shows it live, and
+// plugged in again. The module's port is a symbolic link that goes with the
+// module, as a USB serial port's device node goes when the module is
+// unplugged, and comes back, to the new module, when it is plugged in. While
+// the module is away, the page says NO CONNECTION, steadily: the page tries
+// to reconnect every 2 s, and a try that finds no module changes neither the
+// state shown nor the distance chart's state bands. Plugged in again, the
+// page shows the module's values once more.
+#include "EndToEnd.hpp"
+
+#include "simmodule/Personality.hpp"
+#include "simmodule/SimModule.hpp"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJSValue>
+#include <QQmlApplicationEngine>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> portFolder;
+std::unique_ptr<simmodule::SimModule> module;
+std::unique_ptr<EndToEnd> e2e;
+
+QString portPath()
+{
+    return portFolder->filePath(QStringLiteral("ttyUSB0"));
+}
+
+// A module at the port, as when it is plugged in.
+void plugIn()
+{
+    module = std::make_unique<simmodule::SimModule>(simmodule::Transport::Pty);
+    simmodule::apply_personality(*module, simmodule::personality("osprey"), 20.0);
+    QFile::link(QString::fromStdString(module->pty_path()), portPath());
+}
+
+void unplug()
+{
+    module->stop();
+    QFile::remove(portPath());
+}
+
+QString text(QQuickItem* item)
+{
+    return item->property("text").toString();
+}
+
+bool showsPresence(const QString& state)
+{
+    return state == QLatin1String("PRESENCE") || state == QLatin1String("NO PRESENCE");
+}
+
+// The states of the distance chart's entries from `since` (milliseconds
+// since the epoch) on.
+QList<int> chartStatesSince(QQuickItem* chart, qint64 since)
+{
+    QVariant points = chart->property("points");
+    if (points.userType() == qMetaTypeId<QJSValue>())
+        points = points.value<QJSValue>().toVariant();
+    QList<int> states;
+    for (const QVariant& point : points.toList()) {
+        const QVariantMap entry = point.toMap();
+        if (entry.value(QStringLiteral("x")).toDouble() >= double(since))
+            states.append(entry.value(QStringLiteral("state")).toInt());
+    }
+    return states;
+}
+
+} // namespace
+
+// The module is there when the program starts: it reads the extra ports once.
+void prepareTestDriver()
+{
+    portFolder = std::make_unique<QTemporaryDir>();
+    plugIn();
+    qputenv("SARVIK_EXTRA_SERIAL_PORTS", portPath().toLocal8Bit());
+}
+
+void startTestDriver(QQmlApplicationEngine& engine)
+{
+    e2e = std::make_unique<EndToEnd>(engine);
+    QTimer::singleShot(0, [] {
+        e2e->run([] {
+            if (!e2e->deviceManager())
+                e2e->skip(QStringLiteral("the program has no device manager yet"));
+
+            // -- the live presence page
+            e2e->waitForSplashToGo();
+            e2e->find(QStringLiteral("deviceRow1"), nullptr, 30000);
+            e2e->waitForStack();
+            e2e->click(e2e->find(
+                QStringLiteral("applyButton"), e2e->openFirstAppSettings(QStringLiteral("deviceRow1"))));
+            e2e->waitFor(
+                [] {
+                    return e2e->currentPage()->property("helpTitle").toString() == "Presence detailed view";
+                },
+                QStringLiteral("the presence page"), 30000);
+            e2e->waitForStack();
+            QQuickItem* page = e2e->currentPage();
+            QQuickItem* state = e2e->find(QStringLiteral("stateText"), page);
+            QQuickItem* frame = e2e->find(QStringLiteral("frameText"), page);
+            QQuickItem* chart = e2e->find(QStringLiteral("distanceChart"), page);
+            QQuickItem* panel = e2e->find(QStringLiteral("statePanel"), page);
+            QObject* reconnectTimer = panel->findChild<QObject*>(QStringLiteral("reconnectTimer"));
+            if (!reconnectTimer)
+                e2e->fail(QStringLiteral("the state panel has no reconnect timer"));
+            e2e->waitFor([&] { return showsPresence(text(state)) && text(frame) != "Frame: 0"; },
+                QStringLiteral("live presence values"), 30000);
+
+            // Every state the page shows from here on, in order, and the
+            // page's tries to reconnect.
+            QStringList shown { text(state) };
+            QTimer watch;
+            watch.setInterval(10);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (text(state) != shown.last())
+                    shown.append(text(state));
+            });
+            watch.start();
+            QSignalSpy tries(reconnectTimer, SIGNAL(triggered()));
+
+            // -- unplugged: no connection, and it stays so while the page
+            // tries again, three times
+            unplug();
+            e2e->waitFor([&] { return text(state) == "NO CONNECTION"; },
+                QStringLiteral("NO CONNECTION after the module was unplugged"), 30000);
+            const qint64 awaySince = QDateTime::currentMSecsSinceEpoch();
+            const int shownBefore = shown.size();
+            QElapsedTimer away;
+            away.start();
+            // The third try has ended once the panel no longer waits for it.
+            e2e->waitFor([&] { return tries.count() >= 3 && !panel->property("reconnecting").toBool(); },
+                QStringLiteral("three tries to reconnect"), 60000);
+            if (shown.size() != shownBefore)
+                e2e->fail(QStringLiteral("while the module was away the page showed, in turn: %1")
+                              .arg(shown.mid(shownBefore - 1).join(QStringLiteral(", "))));
+            // One band from the first entry of no connection on: no stripes.
+            QStringList bands;
+            for (int band : chartStatesSince(chart, awaySince))
+                bands.append(QString::number(band));
+            if (QStringList(bands).count(bands.value(0)) != bands.size())
+                e2e->fail(QStringLiteral("while the module was away the distance chart drew the states %1")
+                              .arg(bands.join(QStringLiteral(", "))));
+            std::printf("away for %.1f s: %d tries to reconnect, the page showed NO CONNECTION throughout\n",
+                double(away.elapsed()) / 1000.0, int(tries.count()));
+
+            // -- plugged in again: live again
+            QElapsedTimer back;
+            back.start();
+            plugIn();
+            e2e->waitFor([&] { return showsPresence(text(state)); },
+                QStringLiteral("live values after the module was plugged in again"), 30000);
+            std::printf("plugged in again: live after %.1f s\n", double(back.elapsed()) / 1000.0);
+            std::fflush(stdout);
+        });
+    });
+}
