@@ -133,6 +133,10 @@ void startTestDriver(QQmlApplicationEngine& engine)
             e2e->waitFor([&] { return text(state) == "NO CONNECTION"; },
                 QStringLiteral("NO CONNECTION after the module was unplugged"), 30000);
             const qint64 awaySince = QDateTime::currentMSecsSinceEpoch();
+            // The watch may not have seen NO CONNECTION yet: it looks every
+            // 10 ms, the wait above more often.
+            if (text(state) != shown.last())
+                shown.append(text(state));
             const int shownBefore = shown.size();
             QElapsedTimer away;
             away.start();
