@@ -15,6 +15,13 @@
 // are logged and their text is handed to the error callback, in a few lines
 // however many there are (see set_error_callback). The recorder goes on
 // writing what it can: a packet that fails is lost, the next one is tried.
+//
+// The recorder gathers the records of each data file and writes them
+// together, whole records only, after each run of packets that waited
+// together and whenever a session has gathered 256 KiB or about 250
+// records, so that a slow device costs a write per file and run rather
+// than one per record; the index entries of records follow once the records
+// are in their files.
 #pragma once
 
 #include <functional>

@@ -374,15 +374,19 @@ void DataRecorderPrivate::write_batch() noexcept
             queue_warned = false;
         run_task("process", [&] { do_process({ packet.meta, packet.session }, packet.bytes); });
     }
-    // The batch is written: its entries go to the index files, so that a
-    // crash loses no record that reached its data file before the recorder
-    // fell idle. The sessions live until their releases, queued after it.
-    SessionMetaData* written = nullptr;
+    // The batch is written: what its sessions gathered goes to the data files
+    // and its entries to the index files, so that a crash loses no record
+    // that the recorder took up before it fell idle. The sessions live until
+    // their releases, queued after it.
+    std::vector<SessionMetaData*> sessions;
     for (const PacketBatch::Packet& packet : batch->packets())
-        if (packet.session != written) {
-            written = packet.session;
-            run_task("process", [&] { index_writer.write_waiting_entries(*written); });
-        }
+        if (std::find(sessions.begin(), sessions.end(), packet.session) == sessions.end())
+            sessions.push_back(packet.session);
+    for (SessionMetaData* session : sessions)
+        run_task("process", [&] {
+            data_files.flush(*session);
+            index_writer.write_waiting_entries(*session);
+        });
     std::lock_guard<std::mutex> lock(mutex);
     batch->clear();
     if (!spare_batch)
@@ -665,6 +669,8 @@ void DataRecorderPrivate::do_process(const Pair& pair, ByteView packet)
     }
     data_files.write(*meta, *session, record.data, record.size, false);
     index_writer.write_entries(*meta, *session);
+    if (DataFileWriter::flush_due(*session))
+        data_files.flush(*session);
 
     // A file or directory ends with the packet that reaches its limit.
     // (A directory that vanished is told before the files that were in it

@@ -10,6 +10,9 @@
 // DataFileWriter (data files), SideFileWriter (radar settings and parameter
 // files) and RecorderReports (callbacks and warnings).
 //
+// Packets wait in batches, one task each, whose end flushes the records its
+// sessions gathered (DataFileWriter).
+//
 // Locks: `mutex` guards the maps, the list of stopped types, the base names,
 // the directory names of the sessions and the batches of packets not yet written. It is never held
 // while a callback runs or the connection is called; tasks are queued under
@@ -132,7 +135,8 @@ private:
     // to the error callback.
     void run_task(const char* name, const std::function<void()>& task) noexcept;
     void do_process(const Pair& pair, ByteView packet);
-    // Writes the oldest batch of packets.
+    // Writes the oldest batch of packets, and at its end what its sessions
+    // have gathered.
     void write_batch() noexcept;
     // Queues a task on the recorder thread (mutex held).
     void queue_locked(const char* name, std::function<void()> task);

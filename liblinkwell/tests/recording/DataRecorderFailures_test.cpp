@@ -19,6 +19,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <regex>
 #include <thread>
@@ -75,6 +76,56 @@ long long failures_told(const std::vector<std::string>& texts)
         told += std::regex_match(text, match, summary) ? std::stoll(match[1]) : 1;
     }
     return told;
+}
+
+// Holds a recorder's thread, as a disk that takes no write for as long as
+// the test likes: a new base name closes the byte-data file, whose
+// file-available callback waits there until the gate opens (at the latest
+// when the gate goes). `held` runs on the recorder thread as it stops.
+class Gate {
+public:
+    ~Gate() { open(); }
+
+    void hold(DataRecorder& recorder, std::function<void()> held = nullptr)
+    {
+        recorder.subscribe_to_file_available(ByteDataType, [this, held](DataType, const std::string&) {
+            if (!std::exchange(first_, false))
+                return;
+            if (held)
+                held();
+            entered_.set_value();
+            opened_.wait();
+        });
+        recorder.process(ByteDataType, byte_message({ 0xEE }));
+        recorder.set_basename_for_data_type(ByteDataType, "sarvik_databyte_held");
+        ASSERT_EQ(std::future_status::ready, entered_.get_future().wait_for(std::chrono::seconds(60)));
+    }
+
+    void open()
+    {
+        if (!std::exchange(open_, true))
+            go_.set_value();
+    }
+
+private:
+    bool first_ = true; // recorder thread
+    bool open_ = false;
+    std::promise<void> entered_;
+    std::promise<void> go_;
+    std::shared_future<void> opened_ = go_.get_future().share();
+};
+
+// The write system calls the calling thread has made, as the kernel counts
+// them; none where it does not say.
+std::optional<long long> write_calls_of_this_thread()
+{
+    std::ifstream io("/proc/thread-self/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == "syscw:")
+            return value;
+    return std::nullopt;
 }
 
 // Every index file of the sessions under a directory.
@@ -382,6 +433,47 @@ TEST_F(RecorderFailure, WarnsOnceWhenPacketsPileUpFasterThanTheyAreWritten)
         warnings += text.find("MiB of packets wait to be recorded") != std::string::npos;
     EXPECT_EQ(1, warnings);
     EXPECT_EQ(71u, payloads(read_session(index_file())).size());
+}
+
+// The disk took nothing for a while: many small records of two streams wait,
+// and the recording is stopped. Once the disk takes writes again, the
+// recorder writes the records whole, each data file's in few writes, and
+// closes the recording right after them: from its release to the close of
+// the index file its thread makes far fewer write calls than there are
+// records, each of which a slow device would make it wait for.
+TEST_F(RecorderFailure, ABacklogIsWrittenInFewWritesAndClosedRightAfterIt)
+{
+    if (!write_calls_of_this_thread())
+        GTEST_SKIP() << "the kernel does not count the write calls of a thread";
+    std::optional<long long> released;
+    std::optional<long long> closed;
+    recorder->subscribe_to_meta_file_available(
+        [&](const std::string&, const std::string&) { closed = write_calls_of_this_thread(); });
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType | FloatDataType, dir.path(), options));
+    Gate gate;
+    gate.hold(*recorder, [&] { released = write_calls_of_this_thread(); });
+    constexpr int records = 10000;
+    std::vector<Bytes> bytes { { 0xEE } };
+    std::vector<Bytes> floats;
+    for (int i = 0; i < records; ++i) {
+        bytes.push_back(Bytes(60, uint8_t(i)));
+        floats.push_back({ uint8_t(i) });
+        ASSERT_TRUE(recorder->process(ByteDataType, byte_message(bytes.back())));
+        ASSERT_TRUE(recorder->process(FloatDataType, { 0xA0, 0x12, uint8_t(i) }));
+    }
+    recorder->stop_recording(ByteDataType | FloatDataType);
+    gate.open();
+    recorder.reset();
+
+    ASSERT_TRUE(released && closed);
+    EXPECT_LT(*closed - *released, 2 * records / 20);
+    EXPECT_TRUE(errors.texts().empty()) << testing::PrintToString(errors.texts());
+    std::vector<Bytes> read_bytes;
+    std::vector<Bytes> read_floats;
+    for (const Sarvik::DataRecord& record : read_session(index_file()))
+        (record.data_type == ByteDataType ? read_bytes : read_floats).push_back(record.data);
+    EXPECT_EQ(bytes, read_bytes);
+    EXPECT_EQ(floats, read_floats);
 }
 
 TEST_F(RecorderFailure, AMalformedStreamIsWarnedAboutInAFewLinesAndRecordingGoesOn)
