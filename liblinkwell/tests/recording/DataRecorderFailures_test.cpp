@@ -435,6 +435,42 @@ TEST_F(RecorderFailure, WarnsOnceWhenPacketsPileUpFasterThanTheyAreWritten)
     EXPECT_EQ(71u, payloads(read_session(index_file())).size());
 }
 
+// The disk takes nothing while a module streams: the packets that wait are
+// bounded. The recorder takes packets until they reach its bound, drops the
+// ones after them and tells each drop through the error callback; every
+// packet it took is recorded once the disk takes writes again.
+TEST_F(RecorderFailure, PacketsBeyondTheBoundOfWhatWaitsAreDroppedAndTold)
+{
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType, dir.path(), options));
+    Gate gate;
+    gate.hold(*recorder);
+    constexpr int64_t limit = 128ll << 20; // as DataRecorder.hpp says
+    constexpr size_t record_size = 1 << 20;
+    const size_t handed = size_t(limit / record_size) + 8;
+    std::vector<Bytes> taken { { 0xEE } };
+    for (size_t i = 0; i < handed; ++i) {
+        const Bytes record(record_size, uint8_t(i));
+        if (recorder->process(ByteDataType, byte_message(record)))
+            taken.push_back(record);
+    }
+    gate.open();
+    recorder.reset();
+
+    // Up to the bound, and no further.
+    const size_t dropped = handed + 1 - taken.size();
+    EXPECT_LE(int64_t((taken.size() - 1) * record_size), limit);
+    EXPECT_GE(taken.size(), size_t(limit / record_size));
+    const std::vector<std::string> texts = errors.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(
+        0u, texts.front().rfind("packet of Byte data dropped: 128 MiB of packets wait to be recorded", 0))
+        << texts.front();
+    for (const std::string& text : texts)
+        EXPECT_NE(std::string::npos, text.find("packet of Byte data dropped")) << text;
+    EXPECT_EQ(int64_t(dropped), failures_told(texts)) << testing::PrintToString(texts);
+    EXPECT_EQ(taken, payloads(read_session(index_file())));
+}
+
 // The disk took nothing for a while: many small records of two streams wait,
 // and the recording is stopped. Once the disk takes writes again, the
 // recorder writes the records whole, each data file's in few writes, and
