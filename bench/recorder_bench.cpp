@@ -18,6 +18,7 @@
 #include <linkwell/DataRecorder.hpp>
 
 #include "log/ConsoleAndFileLogger.hpp"
+#include "support/ProcessResources.hpp"
 
 #include "RatioReporter.hpp"
 
@@ -191,19 +192,7 @@ void BM_Recorder4KiBFlushOnWrite(benchmark::State& state)
     record(state, large_packet, flushed_count, true);
 }
 
-// What the kernel counts for this process: write calls (of every kind), and
-// the resident size in bytes.
-long long process_write_calls()
-{
-    std::ifstream io("/proc/self/io");
-    std::string name;
-    long long value = 0;
-    while (io >> name >> value)
-        if (name == "syscw:")
-            return value;
-    return 0;
-}
-
+// The resident size of this process in bytes.
 long long resident_bytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -232,7 +221,7 @@ void BM_Recorder3000PerSecond(benchmark::State& state)
         const std::string& directory = directories.next(state);
         auto recorder = std::make_unique<Sarvik::DataRecorder>(quiet_logger());
         recorder->start_recording(Sarvik::ByteDataType | Sarvik::FloatDataType, directory, {});
-        const long long writes_before = process_write_calls();
+        const long long writes_before = testsupport::write_calls("/proc/self/io").value_or(0);
         const long long resident_before = resident_bytes();
         const auto start = std::chrono::steady_clock::now();
         auto next = start;
@@ -250,7 +239,7 @@ void BM_Recorder3000PerSecond(benchmark::State& state)
         recorder->stop_recording(Sarvik::ByteDataType | Sarvik::FloatDataType);
         recorder.reset();
         const auto closed = std::chrono::steady_clock::now();
-        writes += double(process_write_calls() - writes_before);
+        writes += double(testsupport::write_calls("/proc/self/io").value_or(0) - writes_before);
         close_seconds += std::chrono::duration<double>(closed - stop).count();
         state.SetIterationTime(std::chrono::duration<double>(closed - start).count());
     }

@@ -5,6 +5,7 @@
 #include <linkwell/DataRecorder.hpp>
 
 #include "support/FileSizeLimit.hpp"
+#include "support/ProcessResources.hpp"
 #include "support/RecordingLogger.hpp"
 #include "support/SessionFiles.hpp"
 #include "support/SimulatedConnection.hpp"
@@ -119,13 +120,7 @@ private:
 // them; none where it does not say.
 std::optional<long long> write_calls_of_this_thread()
 {
-    std::ifstream io("/proc/thread-self/io");
-    std::string name;
-    long long value = 0;
-    while (io >> name >> value)
-        if (name == "syscw:")
-            return value;
-    return std::nullopt;
+    return testsupport::write_calls("/proc/thread-self/io");
 }
 
 // Every index file of the sessions under a directory.
