@@ -99,8 +99,10 @@ public:
     // failures go on (a full disk fails every packet), at most one a second,
     // "<n> more recording failures (last: <text>)" for those since the last
     // text; and such a summary of those not yet told when a type stops,
-    // after which the next failure is told in full again. The log lines of
-    // the failures are kept to the same few. An empty one removes it.
+    // after which the next failure is told in full again. Each record a
+    // failed write lost and each packet dropped counts as one failure. The
+    // log lines of the failures are kept to the same few. An empty one
+    // removes it.
     void set_error_callback(ErrorCallback callback);
 
     // The text that names a type's data files. Changing it closes the type's
