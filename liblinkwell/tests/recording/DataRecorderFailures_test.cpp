@@ -2,6 +2,7 @@
 // session, a directory that cannot be made, callbacks that throw, a disk
 // slower than the data, and starts, stops and packets from several threads
 // at once. Whatever happens, what was written stays readable.
+#include <linkwell/DataReader.hpp>
 #include <linkwell/DataRecorder.hpp>
 
 #include "support/FileSizeLimit.hpp"
@@ -442,19 +443,17 @@ TEST_F(RecorderFailure, PacketsBeyondTheBoundOfWhatWaitsAreDroppedAndTold)
     constexpr int64_t limit = 128ll << 20; // as DataRecorder.hpp says
     constexpr size_t record_size = 1 << 20;
     const size_t handed = size_t(limit / record_size) + 8;
-    std::vector<Bytes> taken { { 0xEE } };
-    for (size_t i = 0; i < handed; ++i) {
-        const Bytes record(record_size, uint8_t(i));
-        if (recorder->process(ByteDataType, byte_message(record)))
-            taken.push_back(record);
-    }
+    std::vector<uint8_t> taken; // each record's every byte
+    for (size_t i = 0; i < handed; ++i)
+        if (recorder->process(ByteDataType, byte_message(Bytes(record_size, uint8_t(i)))))
+            taken.push_back(uint8_t(i));
     gate.open();
     recorder.reset();
 
     // Up to the bound, and no further.
-    const size_t dropped = handed + 1 - taken.size();
-    EXPECT_LE(int64_t((taken.size() - 1) * record_size), limit);
-    EXPECT_GE(taken.size(), size_t(limit / record_size));
+    const size_t dropped = handed - taken.size();
+    EXPECT_LE(int64_t(taken.size() * record_size), limit);
+    EXPECT_GE(taken.size() + 1, size_t(limit / record_size));
     const std::vector<std::string> texts = errors.texts();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(
@@ -463,7 +462,16 @@ TEST_F(RecorderFailure, PacketsBeyondTheBoundOfWhatWaitsAreDroppedAndTold)
     for (const std::string& text : texts)
         EXPECT_NE(std::string::npos, text.find("packet of Byte data dropped")) << text;
     EXPECT_EQ(int64_t(dropped), failures_told(texts)) << testing::PrintToString(texts);
-    EXPECT_EQ(taken, payloads(read_session(index_file())));
+    // Every packet taken is recorded, in order (read one by one: they are
+    // many megabytes).
+    Sarvik::DataReader reader;
+    ASSERT_EQ(0, reader.open(index_file(), -1));
+    EXPECT_EQ(Bytes { 0xEE }, reader.read_record().data);
+    for (const uint8_t fill : taken) {
+        const Sarvik::DataRecord record = reader.read_record();
+        ASSERT_TRUE(record.is_valid && record.data == Bytes(record_size, fill)) << int(fill);
+    }
+    EXPECT_TRUE(reader.at_end());
 }
 
 // The disk took nothing for a while: many small records of two streams wait,
