@@ -4,7 +4,7 @@
 // has written everything (its destruction drains the queue and closes the
 // files). Handed over at once, the packets wait in memory that the queue
 // must first take from the system (up to its bound; a packet it drops is
-// handed over again); handed over at the recorder's pace, that memory is
+// handed over again a moment later); handed over at the recorder's pace, that memory is
 // used again. Beside it, for information: packets per second of 64-byte
 // packets, the rate with flush on write (every write waits for the device,
 // so it moves only 1 MiB), and a module's pace, two streams of 3,000
@@ -128,7 +128,7 @@ void record(benchmark::State& state, size_t size, size_t count, bool flush)
         const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < count; ++i)
             while (!recorder->process(Sarvik::ByteDataType, message))
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
         handover_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         recorder.reset();
     }
