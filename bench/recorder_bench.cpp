@@ -3,13 +3,22 @@
 // directory: 256 MiB of 4 KiB byte-data packets, measured until the recorder
 // has written everything (its destruction drains the queue and closes the
 // files). Handed over at once, the packets wait in memory that the queue
-// must first take from the system; handed over at the recorder's pace, that
-// memory is used again. Beside it, for information: packets per second of
-// 64-byte packets, and the rate with flush on write (every write waits for
-// the device, so it moves only 1 MiB).
+// must first take from the system (up to its bound; a packet it drops is
+// handed over again a moment later); handed over at the recorder's pace, that memory is
+// used again. Beside it, for information: packets per second of 64-byte
+// packets, the rate with flush on write (every write waits for the device,
+// so it moves only 1 MiB), and a module's pace, two streams of 3,000
+// packets a second each for 3 s: the write calls that costs (those of the
+// close after the stop included) per second of the streams, the growth of
+// the resident size while they stream, and the time the recorder takes to
+// close after the stop. Under strace with these options the last shows a
+// device that takes 2 ms a write: -f -qq --seccomp-bpf -o /dev/null
+// -e trace=write,pwrite64 -e inject=write,pwrite64:delay_exit=2000 (and
+// --benchmark_filter=3000 for the program).
 #include <linkwell/DataRecorder.hpp>
 
 #include "log/ConsoleAndFileLogger.hpp"
+#include "support/ProcessResources.hpp"
 
 #include "RatioReporter.hpp"
 
@@ -20,11 +29,13 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -116,7 +127,8 @@ void record(benchmark::State& state, size_t size, size_t count, bool flush)
         recorder->start_recording(Sarvik::ByteDataType, directory, options);
         const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < count; ++i)
-            recorder->process(Sarvik::ByteDataType, message);
+            while (!recorder->process(Sarvik::ByteDataType, message))
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
         handover_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         recorder.reset();
     }
@@ -180,11 +192,71 @@ void BM_Recorder4KiBFlushOnWrite(benchmark::State& state)
     record(state, large_packet, flushed_count, true);
 }
 
+// The resident size of this process in bytes.
+long long resident_bytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    long long resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Two streams at a module's pace: 3,000 packets a second each, 64-byte byte
+// data and float data, for 3 s, then a stop and the recorder's destruction.
+void BM_Recorder3000PerSecond(benchmark::State& state)
+{
+    constexpr int rate = 3000;
+    constexpr int seconds = 3;
+    constexpr auto tick = std::chrono::milliseconds(1);
+    const Bytes bytes = byte_message(small_packet);
+    Bytes floats = bytes;
+    floats[1] = 0x12;
+    Directories directories;
+    double writes = 0;
+    double growth = 0;
+    double close_seconds = 0;
+    long long dropped = 0;
+    for (auto _ : state) {
+        const std::string& directory = directories.next(state);
+        auto recorder = std::make_unique<Sarvik::DataRecorder>(quiet_logger());
+        recorder->start_recording(Sarvik::ByteDataType | Sarvik::FloatDataType, directory, {});
+        const long long writes_before = testsupport::write_calls("/proc/self/io").value_or(0);
+        const long long resident_before = resident_bytes();
+        const auto start = std::chrono::steady_clock::now();
+        auto next = start;
+        for (int sent = 0; sent < rate * seconds;) {
+            next += tick;
+            std::this_thread::sleep_until(next);
+            const auto due = static_cast<int>(std::chrono::duration<double>(next - start).count() * rate);
+            for (; sent < due && sent < rate * seconds; ++sent) {
+                dropped += !recorder->process(Sarvik::ByteDataType, bytes);
+                dropped += !recorder->process(Sarvik::FloatDataType, floats);
+            }
+        }
+        growth += double(resident_bytes() - resident_before);
+        const auto stop = std::chrono::steady_clock::now();
+        recorder->stop_recording(Sarvik::ByteDataType | Sarvik::FloatDataType);
+        recorder.reset();
+        const auto closed = std::chrono::steady_clock::now();
+        writes += double(testsupport::write_calls("/proc/self/io").value_or(0) - writes_before);
+        close_seconds += std::chrono::duration<double>(closed - stop).count();
+        state.SetIterationTime(std::chrono::duration<double>(closed - start).count());
+    }
+    const double runs = double(state.iterations());
+    state.counters["writes_per_s"] = benchmark::Counter(writes / runs / seconds);
+    state.counters["resident_growth_MB_per_s"] = benchmark::Counter(growth / runs / seconds / 1e6);
+    state.counters["close_ms"] = benchmark::Counter(close_seconds * 1e3 / runs);
+    state.counters["dropped"] = benchmark::Counter(double(dropped) / runs);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * rate * seconds);
+}
+
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Recorder4KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Recorder4KiBPaced)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Recorder64Bytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Recorder4KiBFlushOnWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Recorder3000PerSecond)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // Keeps every run's rates so that the recorder's can be set against the
 // plain write's once all have run.
@@ -196,7 +268,8 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs)
-            for (const char* counter : { "bytes_per_second", "items_per_second" })
+            for (const char* counter : { "bytes_per_second", "items_per_second", "writes_per_s",
+                     "resident_growth_MB_per_s", "close_ms" })
                 if (!run.error_occurred && run.counters.count(counter))
                     rates_[run.run_name.function_name][counter] = run.counters.at(counter).value;
     }
@@ -233,6 +306,11 @@ int main(int argc, char** argv)
         std::printf("recorder, 64-byte packets %6.2f million packets/s\n", packets / 1e6);
     if (const double rate = reporter.rate("BM_Recorder4KiBFlushOnWrite", "bytes_per_second"); rate > 0)
         std::printf("recorder, flush on write  %6.2f MB/s (for information)\n", rate / 1e6);
+    if (const double writes = reporter.rate("BM_Recorder3000PerSecond", "writes_per_s"); writes > 0)
+        std::printf("recorder, 2 x 3,000 packets/s: %.0f write calls/s, resident size %+.2f MB/s, "
+                    "closed %.0f ms after the stop (for information)\n",
+            writes, reporter.rate("BM_Recorder3000PerSecond", "resident_growth_MB_per_s"),
+            reporter.rate("BM_Recorder3000PerSecond", "close_ms"));
     benchmark::Shutdown();
     return 0;
 }

@@ -15,6 +15,17 @@
 // are logged and their text is handed to the error callback, in a few lines
 // however many there are (see set_error_callback). The recorder goes on
 // writing what it can: a packet that fails is lost, the next one is tried.
+//
+// A disk slower than the data costs a bounded amount of memory: at most
+// 128 MiB of packets (each counted with about 40 bytes that describe it)
+// wait for the "recorder" thread; packets handed over beyond that are
+// dropped and told (see process). The recorder gathers the records of each
+// data file and writes them together, whole records only, after each run of
+// packets that waited together and whenever a session has gathered 256 KiB
+// or about 250 records, so that a slow device costs a write per file and
+// run rather than one per record; the index entries of records follow once
+// the records are in their files. A stop or the destruction thus finishes
+// within the time the disk needs for at most those 128 MiB.
 #pragma once
 
 #include <functional>
@@ -50,8 +61,9 @@ public:
     explicit DataRecorder(Logger& logger);
     // The same, logging errors to standard output.
     DataRecorder();
-    // Stops every type, writes every packet already handed over, closes and
-    // renames every file and index file, and only then returns.
+    // Stops every type, writes every packet already handed over (and not
+    // dropped), closes and renames every file and index file, and only then
+    // returns.
     ~DataRecorder();
     DataRecorder(const DataRecorder&) = delete;
     DataRecorder& operator=(const DataRecorder&) = delete;
@@ -67,8 +79,12 @@ public:
     // written. Invalid masks throw as in start_recording.
     void stop_recording(DataTypes mask);
     bool is_recording(DataType type) const;
-    // Hands one packet of a type over: true when the type is recording (the
-    // packet is copied and queued), false otherwise. Never throws.
+    // Hands one packet of a type over: true when the type is recording and
+    // the packet is copied and queued; false otherwise, also when 128 MiB of
+    // packets wait already (the disk is slower than the data): the packet is
+    // dropped and counted, and each drop reaches the error callback as a
+    // failure "packet of <type> dropped: ..." (see set_error_callback).
+    // Never throws.
     bool process(DataType type, const Bytes& packet);
 
     // Called with the type and full name of each finished data file. One
@@ -83,8 +99,10 @@ public:
     // failures go on (a full disk fails every packet), at most one a second,
     // "<n> more recording failures (last: <text>)" for those since the last
     // text; and such a summary of those not yet told when a type stops,
-    // after which the next failure is told in full again. The log lines of
-    // the failures are kept to the same few. An empty one removes it.
+    // after which the next failure is told in full again. Each record a
+    // failed write lost and each packet dropped counts as one failure. The
+    // log lines of the failures are kept to the same few. An empty one
+    // removes it.
     void set_error_callback(ErrorCallback callback);
 
     // The text that names a type's data files. Changing it closes the type's

@@ -477,8 +477,10 @@ LINKWELL_API int vmx_start_recording(DataRecorderHandle handle, unsigned int dat
     const char* directory, int length, RecordingOptionsHandle options);
 LINKWELL_API void vmx_stop_recording(DataRecorderHandle handle, unsigned int data_types);
 /* Hands one packet of a type to a recorder without a connection: 0 when the
- * type is recording, else 1. A recorder of a connection takes its packets
- * from the connection only and always gives 1. */
+ * type is recording and the packet is queued, else 1 (also for a packet
+ * dropped because 128 MiB of packets wait to be written already). A recorder
+ * of a connection takes its packets from the connection only and always
+ * gives 1. */
 LINKWELL_API int vmx_process(
     DataRecorderHandle handle, unsigned int data_type, const unsigned char* data, unsigned int size);
 /* The text that names a type's data files; one holding '/', '\' or ".." is

@@ -1,5 +1,6 @@
 #include "recording/DataFileWriter.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -54,17 +55,10 @@ bool DataFileWriter::write(
         reports.report_error(error);
         return false;
     }
-    if (!meta.file.write(data, size)) {
-        reports.report_error("failed writing file " + describe_failure(meta.file));
-        // What was written before stays readable, and nothing of the record
-        // cut short stays behind it, where a reader of the file (a CSV file
-        // is read as it is) would take it for a record; the next write goes
-        // in its place.
-        meta.file.clear();
-        meta.file.truncate(meta.file_size);
-        meta.file.seekp(meta.file_size);
-        return false;
-    }
+    if (meta.gathered.empty() && size > 0)
+        session.gathering.push_back(&meta);
+    meta.gathered.insert(meta.gathered.end(), data, data + size);
+    session.gathered_bytes += static_cast<int64_t>(size);
     meta.last_write_at = std::chrono::steady_clock::now();
     meta.has_written = true;
     meta.file_size += static_cast<int64_t>(size);
@@ -72,6 +66,62 @@ bool DataFileWriter::write(
     const uint32_t key = header ? ~static_cast<uint32_t>(meta.data_type) : meta.data_type;
     session.current_bytes_written[key] += static_cast<uint32_t>(size);
     return true;
+}
+
+bool DataFileWriter::flush_due(const SessionMetaData& session)
+{
+    return session.gathered_bytes >= gather_bytes
+        || session.gathered_entries.size() >= SessionIndexWriter::entries_per_block;
+}
+
+void DataFileWriter::flush(SessionMetaData& session)
+{
+    for (MetaData* meta : session.gathering)
+        write_gathered(*meta, session);
+    session.gathering.clear();
+    session.gathered_bytes = 0;
+    index.write_gathered_entries(session);
+}
+
+void DataFileWriter::write_gathered(MetaData& meta, SessionMetaData& session)
+{
+    Bytes& gathered = meta.gathered;
+    if (gathered.empty())
+        return;
+    const auto size = static_cast<int64_t>(gathered.size());
+    const int64_t start = meta.file_size - size;
+    if (!meta.file.write(gathered)) {
+        const std::string failure = "failed writing file " + describe_failure(meta.file);
+        meta.file.clear();
+        // The write moved the position past what it wrote. All of it written
+        // is a flush to the device that failed, which keeps nothing.
+        const int64_t reached = meta.file.tellp() - start;
+        const bool cut_short = reached >= 0 && reached < size;
+        int64_t kept = start;
+        uint64_t lost = 0;
+        for (const SessionMetaData::GatheredEntry& entry : session.gathered_entries) {
+            if (entry.meta != &meta)
+                continue;
+            const int64_t end = entry.offset + entry.bytes;
+            if (cut_short && end - start <= reached)
+                kept = std::max(kept, end);
+            else
+                ++lost;
+        }
+        // What was written before stays readable, and nothing of a record
+        // cut short stays behind it, where a reader of the file (a CSV file
+        // is read as it is) would take it for a record; the next write goes
+        // in its place.
+        meta.file.truncate(kept);
+        meta.file.seekp(kept);
+        session.bytes_recorded -= meta.file_size - kept;
+        meta.file_size = kept;
+        reports.report_error(failure, std::max<uint64_t>(lost, 1));
+    }
+    gathered.clear();
+    // A record far larger than the usual leaves no buffer of its size behind.
+    if (gathered.capacity() > 4 * static_cast<size_t>(gather_bytes))
+        Bytes().swap(gathered);
 }
 
 bool DataFileWriter::ensure_open(
@@ -128,6 +178,9 @@ void DataFileWriter::close(MetaData& meta, SessionMetaData& session)
 {
     if (!meta.file.is_open())
         return;
+    // The close entry goes behind the entries of every record gathered
+    // before it.
+    flush(session);
     const std::string name = meta.file.filename();
     reports.logger().log(3, "closing file: " + name);
     if (!meta.file.close())

@@ -3,6 +3,14 @@
 // line, the radar settings file beside baseband data), writing records into
 // it with their byte counts for the index, and closing it under its final
 // name.
+//
+// Records are gathered: a write puts them into the file's buffer in memory,
+// and flush() writes a file's buffer in one write, so that a slow device
+// costs one system call per file and flush instead of one per record. The
+// index entries of gathered records wait with them and are made only once
+// their bytes are in the file, so that the index never points past what a
+// data file holds; a buffer only ever holds whole records, and what a failed
+// write leaves of a record is cut off again.
 #pragma once
 
 #include <cstddef>
@@ -26,16 +34,31 @@ public:
     // its headers; false with the error text on failure.
     bool ensure_open(
         MetaData& meta, SessionMetaData& session, const std::string& basename, std::string& error);
-    // Writes bytes into the type's data file and counts them for the index:
-    // under the type, or its complement for the user header. A write that
-    // fails is reported and leaves the file as it was before it.
+    // Gathers bytes for the type's data file and counts them for the index:
+    // under the type, or its complement for the user header. False (and
+    // reported) when the file or the session's index file is not open;
+    // the bytes reach the file at the next flush().
     bool write(MetaData& meta, SessionMetaData& session, const uint8_t* data, size_t size, bool header);
+    // Whether the session has gathered enough to be flushed before its next
+    // packet: gather_bytes, or as many entries as fit in a block of the
+    // index file (SessionIndexWriter::entries_per_block).
+    static bool flush_due(const SessionMetaData& session);
+    // Writes what the session's data files have gathered, each file's in one
+    // write, in the order they began gathering, and then hands the entries
+    // of the records now in their files to the index file writer. A write
+    // that fails keeps the records it wrote whole and cuts off the rest,
+    // which get no entries; each record lost is reported as one failure.
+    void flush(SessionMetaData& session);
     // Closes the type's data file under its final name (an empty one is
-    // removed) and announces it.
+    // removed) and announces it, after flushing the session.
     void close(MetaData& meta, SessionMetaData& session);
+
+    // A session's gathered bytes are flushed once they reach this many.
+    static constexpr int64_t gather_bytes = 256 * 1024;
 
 private:
     bool ensure_header(MetaData& meta, SessionMetaData& session);
+    void write_gathered(MetaData& meta, SessionMetaData& session);
     std::string rename(MetaData& meta);
 
     RecorderReports& reports;

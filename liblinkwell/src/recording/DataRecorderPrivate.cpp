@@ -312,12 +312,18 @@ bool DataRecorderPrivate::is_recording(DataType type) const
 bool DataRecorderPrivate::process(DataType type, const Bytes& packet) noexcept
 {
     try {
-        const auto size = static_cast<int64_t>(packet.size());
+        const int64_t size = queued_size(packet.size());
+        int64_t queued = 0;
         {
             std::lock_guard<std::mutex> lock(mutex);
             const auto enabled = enabled_data_types.find(type);
             if (enabled == enabled_data_types.end())
                 return false;
+            if (queued_bytes.load() + size > queue_limit_bytes) {
+                ++dropped[type];
+                drops_untold = true;
+                return false;
+            }
             // The packet goes to the records of the recording it was handed
             // to, also when the type is stopped and started again before it
             // is written: the batch is written before any task queued after
@@ -337,12 +343,18 @@ bool DataRecorderPrivate::process(DataType type, const Bytes& packet) noexcept
                 batch_open = true;
             }
             batches.back()->add(meta, session, packet);
+            queued = queued_bytes.fetch_add(size) + size;
         }
-        count_queued(size);
+        warn_if_piled_up(queued);
         return true;
     } catch (...) {
         return false;
     }
+}
+
+int64_t DataRecorderPrivate::queued_size(size_t packet_size)
+{
+    return static_cast<int64_t>(packet_size + sizeof(PacketBatch::Packet));
 }
 
 void DataRecorderPrivate::queue_locked(const char* name, std::function<void()> task)
@@ -369,32 +381,60 @@ void DataRecorderPrivate::write_batch() noexcept
             batch->release_blocks_before(packet.block);
             written_blocks = packet.block;
         }
-        const auto size = static_cast<int64_t>(packet.bytes.size());
+        const int64_t size = queued_size(packet.bytes.size());
         if (queued_bytes.fetch_sub(size) - size < queue_warning_bytes / 2)
             queue_warned = false;
+        if (drops_untold)
+            run_task("report", [this] { report_dropped(); });
         run_task("process", [&] { do_process({ packet.meta, packet.session }, packet.bytes); });
     }
-    // The batch is written: its entries go to the index files, so that a
-    // crash loses no record that reached its data file before the recorder
-    // fell idle. The sessions live until their releases, queued after it.
-    SessionMetaData* written = nullptr;
+    // The batch is written: what its sessions gathered goes to the data files
+    // and its entries to the index files, so that a crash loses no record
+    // that the recorder took up before it fell idle. The sessions live until
+    // their releases, queued after it.
+    std::vector<SessionMetaData*> sessions;
     for (const PacketBatch::Packet& packet : batch->packets())
-        if (packet.session != written) {
-            written = packet.session;
-            run_task("process", [&] { index_writer.write_waiting_entries(*written); });
-        }
-    std::lock_guard<std::mutex> lock(mutex);
-    batch->clear();
-    if (!spare_batch)
-        spare_batch = std::move(batch);
+        if (std::find(sessions.begin(), sessions.end(), packet.session) == sessions.end())
+            sessions.push_back(packet.session);
+    for (SessionMetaData* session : sessions)
+        run_task("process", [&] {
+            data_files.flush(*session);
+            index_writer.write_waiting_entries(*session);
+        });
+    bool drops;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        batch->clear();
+        if (!spare_batch)
+            spare_batch = std::move(batch);
+        drops = !dropped.empty();
+    }
+    if (drops)
+        run_task("report", [this] { report_dropped(); });
 }
 
-void DataRecorderPrivate::count_queued(int64_t bytes)
+void DataRecorderPrivate::warn_if_piled_up(int64_t queued)
 {
-    const int64_t queued = queued_bytes.fetch_add(bytes) + bytes;
     if (queued > queue_warning_bytes && !queue_warned.exchange(true))
         reports.warn("WARNING: " + std::to_string(queued >> 20)
             + " MiB of packets wait to be recorded: the disk is slower than the data");
+}
+
+void DataRecorderPrivate::report_dropped()
+{
+    std::map<DataType, uint64_t> counts;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        counts.swap(dropped);
+        drops_untold = false;
+    }
+    for (const auto& [type, count] : counts) {
+        const std::string text = "packet of " + display(type)
+            + " dropped: " + std::to_string(queue_limit_bytes >> 20)
+            + " MiB of packets wait to be recorded, the disk is slower than the data";
+        reports.warn_failure("WARNING: " + text);
+        reports.report_error(text, count);
+    }
 }
 
 // ---- subscriptions ----------------------------------------------------------
@@ -665,6 +705,8 @@ void DataRecorderPrivate::do_process(const Pair& pair, ByteView packet)
     }
     data_files.write(*meta, *session, record.data, record.size, false);
     index_writer.write_entries(*meta, *session);
+    if (DataFileWriter::flush_due(*session))
+        data_files.flush(*session);
 
     // A file or directory ends with the packet that reaches its limit.
     // (A directory that vanished is told before the files that were in it
@@ -759,6 +801,7 @@ void DataRecorderPrivate::release(MetaData* meta, const std::shared_ptr<SessionM
         scheduled_for_deletion.erase(found);
     }
     data_files.close(*owned, *session);
+    report_dropped();
     reports.flush_refusals(display(owned->data_type));
     if (owned->data_type == BasebandApDataType || owned->data_type == BasebandIqDataType)
         reports.flush_refusals(SideFileWriter::radar_settings_source);

@@ -10,11 +10,16 @@
 // DataFileWriter (data files), SideFileWriter (radar settings and parameter
 // files) and RecorderReports (callbacks and warnings).
 //
+// Packets wait in batches, one task each, whose end flushes the records its
+// sessions gathered (DataFileWriter); at most queue_limit_bytes of them wait,
+// the packets beyond are dropped and told.
+//
 // Locks: `mutex` guards the maps, the list of stopped types, the base names,
-// the directory names of the sessions and the batches of packets not yet written. It is never held
-// while a callback runs or the connection is called; tasks are queued under
-// it, so that the recorder thread takes them in the order of the operations
-// that queued them. The MetaData and SessionMetaData records are otherwise
+// the directory names of the sessions, the batches of packets not yet
+// written and the counts of dropped packets. It is never held while a
+// callback runs or the connection is called; tasks are queued under it, so
+// that the recorder thread takes them in the order of the operations that
+// queued them. The MetaData and SessionMetaData records are otherwise
 // touched only on the recorder thread, which lets the file work run without
 // the mutex.
 #pragma once
@@ -87,6 +92,14 @@ public:
     // The settings made from a module message of `message_size` bytes.
     void set_radar_settings(const Bytes& settings, size_t message_size);
 
+    // What waits to be written is bounded: a packet handed over while the
+    // packets that wait for the recorder thread hold this many bytes (each
+    // counted with the bytes that describe it in its batch) is dropped,
+    // process() gives false, and the drops are told through the error
+    // callback, one failure per packet, as write failures are. Besides them
+    // only the records gathered for the next write of each data file wait
+    // (DataFileWriter::gather_bytes a session).
+    static constexpr int64_t queue_limit_bytes = 128ll << 20;
     // A packet queue that holds more bytes than this (the disk is slower than
     // the data) is warned about once, until it has drained to half of it.
     static constexpr int64_t queue_warning_bytes = 64ll << 20;
@@ -132,12 +145,17 @@ private:
     // to the error callback.
     void run_task(const char* name, const std::function<void()>& task) noexcept;
     void do_process(const Pair& pair, ByteView packet);
-    // Writes the oldest batch of packets.
+    // Writes the oldest batch of packets, and at its end what its sessions
+    // have gathered.
     void write_batch() noexcept;
+    // The bytes a packet holds in the queue.
+    static int64_t queued_size(size_t packet_size);
+    // Tells the packets dropped since the last time, if any.
+    void report_dropped();
     // Queues a task on the recorder thread (mutex held).
     void queue_locked(const char* name, std::function<void()> task);
-    // Counts bytes of packets queued; warns once when the queue grows too long.
-    void count_queued(int64_t bytes);
+    // Warns once when the queue has grown to `queued` bytes, too long.
+    void warn_if_piled_up(int64_t queued);
     void release(MetaData* meta, const std::shared_ptr<SessionMetaData>& session);
     bool begin_index_bracket(const Pair& pair, DataType type, std::string& error);
     bool file_split_due(const MetaData& meta) const;
@@ -177,9 +195,14 @@ private:
     // A written batch kept for its memory.
     std::unique_ptr<PacketBatch> spare_batch;
 
-    // Bytes of packets queued and not yet taken up by the recorder thread.
+    // Bytes of packets queued and not yet taken up by the recorder thread
+    // (see queued_size); it grows under `mutex` only.
     std::atomic<int64_t> queued_bytes { 0 };
     std::atomic<bool> queue_warned { false };
+    // Packets dropped and not yet told, by type; `drops_untold` is set
+    // while there are any.
+    std::map<DataType, uint64_t> dropped;
+    std::atomic<bool> drops_untold { false };
 
     // The stages of the file work, each on the recorder thread.
     RecorderReports reports;

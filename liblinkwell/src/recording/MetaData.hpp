@@ -35,8 +35,12 @@ struct MetaData {
     Bytes user_header;
     // The current data file; closed while there is none.
     UnicodeFile file;
-    // Bytes written into the current data file, headers included.
+    // Bytes written into the current data file, headers included, those
+    // gathered in `gathered` and not yet in the file among them.
     int64_t file_size = 0;
+    // Whole records (and headers) of the current data file that wait in
+    // memory to be written together, in one write (DataFileWriter::flush).
+    Bytes gathered;
     std::chrono::steady_clock::time_point file_opened_at;
     std::chrono::steady_clock::time_point last_write_at;
     // For a split at a fixed daily hour.

@@ -43,10 +43,10 @@ void RecorderReports::clear_meta_file_available()
     meta_file_available_callback = nullptr;
 }
 
-void RecorderReports::report_error(const std::string& text)
+void RecorderReports::report_error(const std::string& text, uint64_t count)
 {
     last_error = text;
-    switch (errors.report(std::chrono::steady_clock::now())) {
+    switch (errors.report(std::chrono::steady_clock::now(), count)) {
     case ReportThrottle::Telling::InFull:
         call_error_callback(text);
         break;

@@ -10,6 +10,7 @@
 // outside it, so that a callback may call the recorder.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -37,8 +38,10 @@ public:
     // Hands the text of a failure to the error callback, if any: in full
     // when it is the first, or in a summary of the failures since the last
     // text handed over ("<n> more recording failures (last: <text>)"), or
-    // only counted for the next summary (recorder thread).
-    void report_error(const std::string& text);
+    // only counted for the next summary (recorder thread). `count` failures
+    // of the same text at once (records lost in one write, packets dropped)
+    // are told as the first in full and the others counted.
+    void report_error(const std::string& text, uint64_t count = 1);
     // Hands a summary of the failures counted and not yet told, if any, to
     // the error callback and the log; the next failure is told in full
     // (recorder thread).

@@ -6,14 +6,17 @@ ReportThrottle::ReportThrottle(Clock::duration interval)
     : interval_(interval)
 { }
 
-ReportThrottle::Telling ReportThrottle::report(Clock::time_point now)
+ReportThrottle::Telling ReportThrottle::report(Clock::time_point now, uint64_t count)
 {
+    if (count == 0)
+        count = 1;
     if (!told_) {
         told_ = true;
         last_line_ = now;
+        untold_ += count - 1;
         return Telling::InFull;
     }
-    ++untold_;
+    untold_ += count;
     if (now - last_line_ < interval_)
         return Telling::Counted;
     last_line_ = now;

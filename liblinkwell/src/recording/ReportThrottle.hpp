@@ -2,7 +2,9 @@
 // malformed stream, write failures of a full disk) to a few lines: the first
 // report is told in full, the ones after it are counted and told together in
 // one summary at most once per interval, and a flush tells what is counted
-// and not yet told.
+// and not yet told. One report may stand for several (a write that lost
+// several records): the first of them is told in full, the others are
+// counted.
 //
 // Not locked: each user keeps it on one thread.
 #pragma once
@@ -25,7 +27,8 @@ public:
 
     explicit ReportThrottle(Clock::duration interval = std::chrono::seconds(1));
 
-    Telling report(Clock::time_point now);
+    // `count` reports at once (at least 1).
+    Telling report(Clock::time_point now, uint64_t count = 1);
     // The reports the last summary stands for.
     uint64_t summarised() const { return summarised_; }
     // Whether a report now would only be counted.

@@ -31,10 +31,6 @@ const std::string final_extension = ".dat";
 constexpr int64_t index_reserve = 32 * 1024;
 constexpr int64_t smallest_index_reserve = 4 * 1024;
 
-// Index entries are written in blocks of at most this many bytes, so that a
-// block fits into the storage kept for it.
-constexpr size_t entry_block_size = 8 * 1024;
-
 bool starts_with(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -178,31 +174,54 @@ void SessionIndexWriter::write_entries(MetaData& meta, SessionMetaData& session)
         counts.clear();
         return;
     }
-    if (meta.session_filename_index == -1) {
-        meta.session_filename_index = static_cast<int>(session.filenames.size());
-        session.filenames.push_back("<>");
-        append_to_journal(session, static_cast<uint32_t>(meta.session_filename_index),
-            meta.file.filename().substr(meta.directory.size() + 1));
-    }
     int64_t sum = 0;
     for (const auto& [key, count] : counts)
         sum += count;
     int64_t offset = meta.file_size - sum;
-    // Each entry adds its bytes back; bytes whose entry could not be
-    // written leave the totals again.
-    session.bytes_recorded -= sum;
+    const uint32_t epoch = epoch_offset(session);
     for (auto entry = counts.rbegin(); entry != counts.rend(); ++entry) {
-        const uint32_t count = entry->second;
-        session.bytes_recorded += count;
-        const WriteFileMetaEntry written(epoch_offset(session), entry->first, count, offset,
-            session.bytes_recorded, static_cast<uint32_t>(meta.session_filename_index));
-        if (write_meta_entry(session, written)) {
-            session.largest_record = std::max(session.largest_record, count);
-            session.written_data_types |= meta.data_type;
-        }
-        offset += count;
+        session.gathered_entries.push_back({ &meta, epoch, entry->first, entry->second, offset });
+        offset += entry->second;
     }
     counts.clear();
+}
+
+void SessionIndexWriter::write_gathered_entries(SessionMetaData& session)
+{
+    auto& gathered = session.gathered_entries;
+    const auto in_file = [](const SessionMetaData::GatheredEntry& entry) {
+        return entry.offset + entry.bytes <= entry.meta->file_size;
+    };
+    // Each entry adds its bytes back to the totals; bytes whose entry could
+    // not be written leave them again (write_pending_entries). Those a
+    // failed data write cut off have left them already.
+    for (const auto& entry : gathered)
+        if (in_file(entry))
+            session.bytes_recorded -= entry.bytes;
+    for (const auto& entry : gathered) {
+        if (!in_file(entry))
+            continue;
+        MetaData& meta = *entry.meta;
+        // A data file enters the file map with its first bytes in it.
+        if (meta.session_filename_index == -1) {
+            meta.session_filename_index = static_cast<int>(session.filenames.size());
+            session.filenames.push_back("<>");
+            append_to_journal(session, static_cast<uint32_t>(meta.session_filename_index),
+                meta.file.filename().substr(meta.directory.size() + 1));
+        }
+        session.bytes_recorded += entry.bytes;
+        const WriteFileMetaEntry written(entry.epoch_offset, entry.data_type, entry.bytes, entry.offset,
+            session.bytes_recorded, static_cast<uint32_t>(meta.session_filename_index));
+        if (add_meta_entry(session, written)) {
+            session.largest_record = std::max(session.largest_record, entry.bytes);
+            session.written_data_types |= meta.data_type;
+        }
+        if (session.pending_entries.size() >= entry_block_size)
+            write_pending_entries(session);
+    }
+    gathered.clear();
+    if (session.flush_on_write)
+        write_pending_entries(session);
 }
 
 void SessionIndexWriter::note_final_name(SessionMetaData& session, int file_index, const std::string& name)
@@ -236,7 +255,7 @@ void SessionIndexWriter::write_close_entry(const MetaData& meta, SessionMetaData
                 static_cast<uint32_t>(index)));
 }
 
-bool SessionIndexWriter::write_meta_entry(SessionMetaData& session, const AbstractMetaEntry& entry)
+bool SessionIndexWriter::add_meta_entry(SessionMetaData& session, const AbstractMetaEntry& entry)
 {
     if (!entry.is_valid())
         return false;
@@ -244,6 +263,13 @@ bool SessionIndexWriter::write_meta_entry(SessionMetaData& session, const Abstra
     session.pending_entries.insert(session.pending_entries.end(), raw.begin(), raw.end());
     if (entry.type() == AbstractMetaEntry::WriteFile)
         session.pending_entry_bytes += entry.bytes_written();
+    return true;
+}
+
+bool SessionIndexWriter::write_meta_entry(SessionMetaData& session, const AbstractMetaEntry& entry)
+{
+    if (!add_meta_entry(session, entry))
+        return false;
     // Entries wait in memory until the recorder has written the packets
     // queued so far (write_waiting_entries) or a block is full: a burst of
     // packets costs one write for all its entries instead of one each.

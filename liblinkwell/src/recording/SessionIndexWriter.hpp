@@ -9,10 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "recording/AbstractMetaEntry.hpp"
 #include "recording/MetaData.hpp"
 #include "recording/SessionMetaData.hpp"
-
-class AbstractMetaEntry;
 
 namespace Sarvik {
 
@@ -33,10 +32,17 @@ public:
     // making the session directory and sub-directory first; false with the
     // error text on failure.
     bool ensure_open(SessionMetaData& session, std::string& error);
-    // Writes the entries of the bytes the packet put into the type's data
-    // file (the session's current_bytes_written), entering the file into the
-    // file map first when it has no place there.
+    // Takes the entries of the bytes the packet put into the type's data
+    // file (the session's current_bytes_written) into the session's
+    // gathered entries, where they wait, with their bytes, for the flush of
+    // the data files (DataFileWriter::flush).
     void write_entries(MetaData& meta, SessionMetaData& session);
+    // Makes the gathered entries of the bytes that reached their data files
+    // (those a failed write cut off are dropped), in the order their bytes
+    // were written, entering a file into the file map before its first
+    // entry, and writes them in blocks; with flush on write, all of them at
+    // once. The session's data files were flushed just before.
+    void write_gathered_entries(SessionMetaData& session);
     // Tells the journal the name that a data file of the file map took at
     // its close, for a reader of an index file that is never closed.
     void note_final_name(SessionMetaData& session, int file_index, const std::string& name);
@@ -48,16 +54,25 @@ public:
     // The close entry of the type's data file, when it has entries.
     void write_close_entry(const MetaData& meta, SessionMetaData& session);
     // Closes the index file; `continuing` when a later one of the session
-    // follows.
+    // follows. The session's data files are closed (and so flushed) before.
     void close(SessionMetaData& session, bool continuing);
 
     // Milliseconds since the session's index file was opened.
     static uint32_t epoch_offset(const SessionMetaData& session);
 
+    // Index entries are written in blocks of at most this many bytes, so
+    // that a block fits into the storage kept for it behind the end of the
+    // index file.
+    static constexpr size_t entry_block_size = 8 * 1024;
+    static constexpr size_t entries_per_block = entry_block_size / AbstractMetaEntry::EntrySize;
+
 private:
     bool create_session_directory(SessionMetaData& session, std::string& error);
     bool open_index_file(SessionMetaData& session, const std::string& directory, std::string& error);
     bool write_meta_entry(SessionMetaData& session, const AbstractMetaEntry& entry);
+    // Adds a valid entry to the session's pending block; false for an
+    // invalid one.
+    bool add_meta_entry(SessionMetaData& session, const AbstractMetaEntry& entry);
     bool write_pending_entries(SessionMetaData& session);
     void append_to_journal(SessionMetaData& session, uint32_t file_index, const std::string& name);
     bool complete_index_file(SessionMetaData& session);

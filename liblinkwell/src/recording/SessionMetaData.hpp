@@ -19,6 +19,8 @@
 
 namespace Sarvik {
 
+struct MetaData;
+
 struct SessionMetaData {
     SessionMetaData(std::string session_id, bool flush)
         : id(std::move(session_id))
@@ -48,7 +50,8 @@ struct SessionMetaData {
     // For a directory split at a fixed daily hour.
     std::chrono::system_clock::time_point next_split_time;
     // Bytes written into the session's files since the current index file
-    // was opened.
+    // was opened, gathered ones included; once everything gathered is
+    // written, the running total of the index file's write entries.
     int64_t bytes_recorded = 0;
     // -1 before the first sub-directory.
     int sub_directory_index = -1;
@@ -88,6 +91,23 @@ struct SessionMetaData {
     // Byte counts of the packet being written, by key: the data type, or its
     // complement for the user header.
     std::map<uint32_t, uint32_t> current_bytes_written;
+    // The index entry of a stretch of bytes that waits, gathered in memory,
+    // to be written to its data file: it is made only once its bytes are
+    // there, so that the index never points past what a data file holds.
+    struct GatheredEntry {
+        MetaData* meta;
+        uint32_t epoch_offset;
+        uint32_t data_type; // as in the entry: the type, or its complement
+        uint32_t bytes;
+        int64_t offset; // in the data file
+    };
+    // In the order their bytes were written, across the session's data
+    // files, which is the order their entries take in the index file.
+    std::vector<GatheredEntry> gathered_entries;
+    // The types whose data files have gathered bytes (MetaData::gathered),
+    // in the order they began gathering, and those bytes' sum.
+    std::vector<MetaData*> gathering;
+    int64_t gathered_bytes = 0;
     // The file map: "<>" while a file is open, its final name (relative to
     // the working directory) after its close.
     std::vector<std::string> filenames;

@@ -2,9 +2,11 @@
 // session, a directory that cannot be made, callbacks that throw, a disk
 // slower than the data, and starts, stops and packets from several threads
 // at once. Whatever happens, what was written stays readable.
+#include <linkwell/DataReader.hpp>
 #include <linkwell/DataRecorder.hpp>
 
 #include "support/FileSizeLimit.hpp"
+#include "support/ProcessResources.hpp"
 #include "support/RecordingLogger.hpp"
 #include "support/SessionFiles.hpp"
 #include "support/SimulatedConnection.hpp"
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <regex>
 #include <thread>
@@ -75,6 +78,50 @@ long long failures_told(const std::vector<std::string>& texts)
         told += std::regex_match(text, match, summary) ? std::stoll(match[1]) : 1;
     }
     return told;
+}
+
+// Holds a recorder's thread, as a disk that takes no write for as long as
+// the test likes: a new base name closes the byte-data file, whose
+// file-available callback waits there until the gate opens (at the latest
+// when the gate goes). `held` runs on the recorder thread as it stops.
+class Gate {
+public:
+    ~Gate() { open(); }
+
+    void hold(DataRecorder& recorder, std::function<void()> held = nullptr)
+    {
+        recorder.subscribe_to_file_available(ByteDataType, [this, held](DataType, const std::string&) {
+            if (!std::exchange(first_, false))
+                return;
+            if (held)
+                held();
+            entered_.set_value();
+            opened_.wait();
+        });
+        recorder.process(ByteDataType, byte_message({ 0xEE }));
+        recorder.set_basename_for_data_type(ByteDataType, "sarvik_databyte_held");
+        ASSERT_EQ(std::future_status::ready, entered_.get_future().wait_for(std::chrono::seconds(60)));
+    }
+
+    void open()
+    {
+        if (!std::exchange(open_, true))
+            go_.set_value();
+    }
+
+private:
+    bool first_ = true; // recorder thread
+    bool open_ = false;
+    std::promise<void> entered_;
+    std::promise<void> go_;
+    std::shared_future<void> opened_ = go_.get_future().share();
+};
+
+// The write system calls the calling thread has made, as the kernel counts
+// them; none where it does not say.
+std::optional<long long> write_calls_of_this_thread()
+{
+    return testsupport::write_calls("/proc/thread-self/io");
 }
 
 // Every index file of the sessions under a directory.
@@ -382,6 +429,90 @@ TEST_F(RecorderFailure, WarnsOnceWhenPacketsPileUpFasterThanTheyAreWritten)
         warnings += text.find("MiB of packets wait to be recorded") != std::string::npos;
     EXPECT_EQ(1, warnings);
     EXPECT_EQ(71u, payloads(read_session(index_file())).size());
+}
+
+// The disk takes nothing while a module streams: the packets that wait are
+// bounded. The recorder takes packets until they reach its bound, drops the
+// ones after them and tells each drop through the error callback; every
+// packet it took is recorded once the disk takes writes again.
+TEST_F(RecorderFailure, PacketsBeyondTheBoundOfWhatWaitsAreDroppedAndTold)
+{
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType, dir.path(), options));
+    Gate gate;
+    gate.hold(*recorder);
+    constexpr int64_t limit = 128ll << 20; // as DataRecorder.hpp says
+    constexpr size_t record_size = 1 << 20;
+    const size_t handed = size_t(limit / record_size) + 8;
+    std::vector<uint8_t> taken; // each record's every byte
+    for (size_t i = 0; i < handed; ++i)
+        if (recorder->process(ByteDataType, byte_message(Bytes(record_size, uint8_t(i)))))
+            taken.push_back(uint8_t(i));
+    gate.open();
+    recorder.reset();
+
+    // Up to the bound, and no further.
+    const size_t dropped = handed - taken.size();
+    EXPECT_LE(int64_t(taken.size() * record_size), limit);
+    EXPECT_GE(taken.size() + 1, size_t(limit / record_size));
+    const std::vector<std::string> texts = errors.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(
+        0u, texts.front().rfind("packet of Byte data dropped: 128 MiB of packets wait to be recorded", 0))
+        << texts.front();
+    for (const std::string& text : texts)
+        EXPECT_NE(std::string::npos, text.find("packet of Byte data dropped")) << text;
+    EXPECT_EQ(int64_t(dropped), failures_told(texts)) << testing::PrintToString(texts);
+    // Every packet taken is recorded, in order (read one by one: they are
+    // many megabytes).
+    Sarvik::DataReader reader;
+    ASSERT_EQ(0, reader.open(index_file(), -1));
+    EXPECT_EQ(Bytes { 0xEE }, reader.read_record().data);
+    for (const uint8_t fill : taken) {
+        const Sarvik::DataRecord record = reader.read_record();
+        ASSERT_TRUE(record.is_valid && record.data == Bytes(record_size, fill)) << int(fill);
+    }
+    EXPECT_TRUE(reader.at_end());
+}
+
+// The disk took nothing for a while: many small records of two streams wait,
+// and the recording is stopped. Once the disk takes writes again, the
+// recorder writes the records whole, each data file's in few writes, and
+// closes the recording right after them: from its release to the close of
+// the index file its thread makes far fewer write calls than there are
+// records, each of which a slow device would make it wait for.
+TEST_F(RecorderFailure, ABacklogIsWrittenInFewWritesAndClosedRightAfterIt)
+{
+    if (!write_calls_of_this_thread())
+        GTEST_SKIP() << "the kernel does not count the write calls of a thread";
+    std::optional<long long> released;
+    std::optional<long long> closed;
+    recorder->subscribe_to_meta_file_available(
+        [&](const std::string&, const std::string&) { closed = write_calls_of_this_thread(); });
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType | FloatDataType, dir.path(), options));
+    Gate gate;
+    gate.hold(*recorder, [&] { released = write_calls_of_this_thread(); });
+    constexpr int records = 10000;
+    std::vector<Bytes> bytes { { 0xEE } };
+    std::vector<Bytes> floats;
+    for (int i = 0; i < records; ++i) {
+        bytes.push_back(Bytes(60, uint8_t(i)));
+        floats.push_back({ uint8_t(i) });
+        ASSERT_TRUE(recorder->process(ByteDataType, byte_message(bytes.back())));
+        ASSERT_TRUE(recorder->process(FloatDataType, { 0xA0, 0x12, uint8_t(i) }));
+    }
+    recorder->stop_recording(ByteDataType | FloatDataType);
+    gate.open();
+    recorder.reset();
+
+    ASSERT_TRUE(released && closed);
+    EXPECT_LT(*closed - *released, 2 * records / 20);
+    EXPECT_TRUE(errors.texts().empty()) << testing::PrintToString(errors.texts());
+    std::vector<Bytes> read_bytes;
+    std::vector<Bytes> read_floats;
+    for (const Sarvik::DataRecord& record : read_session(index_file()))
+        (record.data_type == ByteDataType ? read_bytes : read_floats).push_back(record.data);
+    EXPECT_EQ(bytes, read_bytes);
+    EXPECT_EQ(floats, read_floats);
 }
 
 TEST_F(RecorderFailure, AMalformedStreamIsWarnedAboutInAFewLinesAndRecordingGoesOn)

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "support/SimulatedConnection.hpp"
 
@@ -28,6 +30,17 @@ int open_descriptor_count()
 {
     // The iterator's own descriptor is counted too, the same each time.
     return entries("/proc/self/fd");
+}
+
+std::optional<long long> write_calls(const char* io_file)
+{
+    std::ifstream io(io_file);
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == "syscw:")
+            return value;
+    return std::nullopt;
 }
 
 bool resources_back_to(int threads, int descriptors)

@@ -1,12 +1,21 @@
 // What the process holds right now, read from /proc: its threads and its
 // open file descriptors. Tests compare the counts before and after an object
-// has come and gone to show that it left nothing running or open.
+// has come and gone to show that it left nothing running or open. And the
+// write system calls that the kernel has counted, which a slow device makes
+// wait each.
 #pragma once
+
+#include <optional>
 
 namespace testsupport {
 
 int thread_count();
 int open_descriptor_count();
+
+// The write calls (of every kind) of the process ("/proc/self/io") or of
+// the calling thread ("/proc/thread-self/io"); none where the kernel does
+// not count them.
+std::optional<long long> write_calls(const char* io_file);
 
 // Waits until both counts are back at the given ones (a thread that has been
 // joined may linger in /proc for a moment); false when they are not after
