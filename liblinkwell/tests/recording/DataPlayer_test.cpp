@@ -455,6 +455,41 @@ size_t lines_of(const std::string& text)
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// Writes the session and zeroes its sleep stages' file; its index file.
+std::string with_zeroed_stages(
+    const std::string& directory, const std::vector<StoredRecord>& records, uint32_t duration)
+{
+    const std::string index = write_session(directory, records, duration);
+    zero(directory + "/sarvik_131072.csv");
+    return index;
+}
+
+// The records, of which those of the sleep stages' file are zeros in
+// place of their bytes, played at rate -1 from the start; the failures it
+// reports are kept.
+struct ZeroedStagesPlayback {
+    ZeroedStagesPlayback(const std::vector<StoredRecord>& records, uint32_t duration, bool loop)
+        : index(with_zeroed_stages(dir.path(), records, duration))
+        , playback(index)
+    {
+        playback.player.set_error_callback([this](const std::string& reason) { reasons.push_back(reason); });
+        playback.player.set_loop_mode_enabled(loop);
+        playback.player.play();
+    }
+
+    TempDir dir;
+    std::string index;
+    UnpacedPlayback playback;
+    std::vector<std::string> reasons;
+};
+
+// What is told in full of the first record refused: the zeroed header line.
+std::string zeroed_header_told()
+{
+    return "WARNING: failed to convert bytes from disk to valid packet\ndata_type: 131072, size: "
+        + std::to_string(sleep_stage_header.size()) + "\n";
+}
+
 } // namespace
 
 // A session whose data file holds zeros in place of its records: none of
@@ -465,29 +500,17 @@ TEST_F(Player, ARecordingOfWhichNoRecordCanBePlayedStopsAndSaysWhy)
 {
     for (const bool loop : { false, true }) {
         SCOPED_TRACE(loop ? "looping" : "once");
-        TempDir session_dir;
-        const std::string index = write_session(session_dir.path(), stage_records(302), 303);
-        zero(session_dir.path() + "/sarvik_131072.csv");
-        UnpacedPlayback playback(index);
-        DataPlayer& player = playback.player;
-        std::vector<std::string> reasons;
-        player.set_error_callback([&](const std::string& reason) { reasons.push_back(reason); });
-        player.set_loop_mode_enabled(loop);
-        player.play();
+        ZeroedStagesPlayback zeroed(stage_records(302), 303, loop);
         Labels packets;
-        const std::string output = stdout_of([&] { packets = playback.read_times(2000); });
+        const std::string output = stdout_of([&] { packets = zeroed.playback.read_times(2000); });
 
-        const std::string reason = "the recording holds no record that can be played: " + index;
+        const std::string reason = "the recording holds no record that can be played: " + zeroed.index;
         EXPECT_EQ(Labels {}, packets);
-        EXPECT_EQ(std::vector<std::string> { reason }, reasons);
-        EXPECT_EQ(DataPlayer::StoppedState, player.get_state());
-        EXPECT_EQ(0, player.get_position());
+        EXPECT_EQ(std::vector<std::string> { reason }, zeroed.reasons);
+        EXPECT_EQ(DataPlayer::StoppedState, zeroed.playback.player.get_state());
+        EXPECT_EQ(0, zeroed.playback.player.get_position());
         // The first in full, the others in a summary or two.
-        EXPECT_EQ(0u,
-            output.find(
-                "WARNING: failed to convert bytes from disk to valid packet\ndata_type: 131072, size: "
-                + std::to_string(sleep_stage_header.size()) + "\nWARNING: "))
-            << output;
+        EXPECT_EQ(0u, output.find(zeroed_header_told() + "WARNING: ")) << output;
         EXPECT_NE(std::string::npos, output.find("(last: data_type: 131072, size: 20)\n")) << output;
         EXPECT_LE(lines_of(output), 6u) << output;
         const std::string last_line = "WARNING: playback stopped: " + reason + "\n";
@@ -504,26 +527,16 @@ TEST_F(Player, APartlyDamagedRecordingPlaysWhatItCanAndTellsTheRestOnce)
         records.push_back({ byte_data_type, "r" + std::to_string(i), static_cast<uint32_t>(10 * i) });
     std::stable_sort(records.begin(), records.end(),
         [](const StoredRecord& a, const StoredRecord& b) { return a.at < b.at; });
-    TempDir session_dir;
-    const std::string index = write_session(session_dir.path(), records, 50);
-    zero(session_dir.path() + "/sarvik_131072.csv");
-    UnpacedPlayback playback(index);
-    DataPlayer& player = playback.player;
-    std::vector<std::string> reasons;
-    player.set_error_callback([&](const std::string& reason) { reasons.push_back(reason); });
-    player.set_loop_mode_enabled(true);
-    player.play();
+    ZeroedStagesPlayback zeroed(records, 50, true);
     Labels packets;
-    const std::string output = stdout_of([&] { packets = playback.next(15); });
+    const std::string output = stdout_of([&] { packets = zeroed.playback.next(15); });
 
     EXPECT_EQ(byte_labels(5) + byte_labels(5) + byte_labels(5), packets);
-    EXPECT_EQ("WARNING: failed to convert bytes from disk to valid packet\n"
-              "data_type: 131072, size: "
-            + std::to_string(sleep_stage_header.size())
-            + "\nWARNING: 5 more records could not be played (last: data_type: 131072, size: 20)\n",
+    EXPECT_EQ(zeroed_header_told()
+            + "WARNING: 5 more records could not be played (last: data_type: 131072, size: 20)\n",
         output);
-    EXPECT_EQ(std::vector<std::string> {}, reasons);
-    EXPECT_EQ(DataPlayer::PlayingState, player.get_state());
+    EXPECT_EQ(std::vector<std::string> {}, zeroed.reasons);
+    EXPECT_EQ(DataPlayer::PlayingState, zeroed.playback.player.get_state());
 }
 
 TEST_F(Player, APlayThatCannotOpenTheRecordingAgainStopsAndSaysWhy)
