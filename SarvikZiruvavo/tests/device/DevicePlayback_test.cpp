@@ -477,6 +477,39 @@ TEST(DevicePlaybackTest, ARecordingRemovedWhilePlayingStopsThePlaybackAndSaysWhy
     EXPECT_EQ(1, log.count(QStringLiteral("WARNING: playback stopped: ") + reason));
 }
 
+// A recording whose data file holds zeros in place of its presence lines
+// (as a power loss may leave it): none of its records can be played. The
+// player stops at the end of its first pass instead of playing nothing for
+// ever, and the playback bar hears why.
+TEST(DevicePlaybackTest, ARecordingOfWhichNoRecordCanBePlayedStopsThePlaybackAndSaysWhy)
+{
+    constexpr quint32 presenceSingle = 0x1000;
+    QTemporaryDir folder;
+    SessionWriter writer(folder.path());
+    writer.addRecord(
+        presenceSingle, QByteArray("TimeStamp;Counter;PresenceState;Distance;Direction;SignalQuality\n"), 0);
+    for (quint32 i = 1; i <= 20; ++i)
+        writer.addRecord(presenceSingle, QByteArray("2024-01-01T00:00:00.000+00:00;1;2;0.5;1;80\n"), i * 50);
+    writer.writeParameterFile(parameterText);
+    const QString metaFile = writer.finish();
+    for (const QString& name : QDir(folder.path()).entryList({ QStringLiteral("data_*") })) {
+        QFile data(folder.filePath(name));
+        ASSERT_TRUE(data.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(data.write(QByteArray(int(data.size()), '\0')) == data.size());
+    }
+    DeviceOverRecording playback(metaFile);
+    Device& device = *playback.device();
+    QSignalSpy failed(&device, &Device::playbackFailed);
+    MessageLog log;
+    ASSERT_TRUE(device.configure(SarvikDeviceConfiguration()).success);
+
+    ASSERT_TRUE(waitUntil([&] { return failed.count() >= 1; }));
+    const QString reason = QStringLiteral("the recording holds no record that can be played: ") + metaFile;
+    EXPECT_EQ(QList<QVariant> { reason }, failed.takeFirst());
+    EXPECT_EQ(Device::StoppedState, device.playbackState());
+    EXPECT_EQ(1, log.count(QStringLiteral("WARNING: playback stopped: ") + reason));
+}
+
 TEST(DevicePlaybackTest, DescribesTheRecording)
 {
     QTemporaryDir folder;

@@ -7,9 +7,10 @@
 // Every method holds the connection's lock for its whole call (waiting while
 // a call from another thread or class runs) and returns 0 on success, the
 // module's error code, or 1 for any other failure, the reply timeout
-// included. Out-values are written only on success and must point to
-// writable objects. Methods marked "throws" return what their command
-// returns and let its exceptions through instead.
+// included; ping is the exception, as its comment says. Out-values are
+// written only on success and must point to writable objects. Methods
+// marked "throws" return what their command returns and let its exceptions
+// through instead.
 //
 // Copies share one private part and so one connection; the last copy frees
 // it.
@@ -43,6 +44,10 @@ public:
     // The level of the connection's own logger (taken as a signed number);
     // nothing goes to the module.
     int set_log_level(uint32_t level);
+    // The module's pong value. An error reply, or a pong too short to hold
+    // its value, is no failure: it reads as pong 1 with the result 0, as a
+    // module's own pong 1 does. No reply at all (the timeout, a closed
+    // connection) gives 1, with *pong untouched.
     int ping(uint32_t* pong);
     int get_item_number(std::string* text);
     int get_order_code(std::string* text);

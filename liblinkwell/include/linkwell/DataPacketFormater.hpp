@@ -3,6 +3,8 @@
 // parsed field by field into the message's binary payload.
 #pragma once
 
+#include <string>
+
 #include "Bytes.hpp"
 #include "linkwell_export.h"
 
@@ -20,12 +22,20 @@ public:
     // The message of one record of a single data type, or an empty value
     // when the record yields none (a CSV header line, a refused version or
     // type, a malformed array), with a warning line on standard output for
-    // everything but a matching header line. A number field that holds no
-    // number throws std::invalid_argument, one out of range
+    // everything but a matching header line. A warning quotes at most a few
+    // hundred bytes of the record, and a line that begins as a header line
+    // but is longer than any is said by its length alone. A number field
+    // that holds no number throws std::invalid_argument, one out of range
     // std::out_of_range. Numbers are read the same under every locale.
     Bytes from_disk(unsigned data_type, const Bytes& record) const;
 
 private:
+    // Playback tells the warnings of the records it cannot play itself, a
+    // few of them: the same conversion, whose warning is left in *warning
+    // (emptied first; empty when there is none) instead of being printed.
+    friend class DataPlayerPrivate;
+    Bytes from_disk(unsigned data_type, const Bytes& record, std::string* warning) const;
+
     Bytes baseband_ap_from_disk(const Bytes& record) const;
     Bytes baseband_iq_from_disk(const Bytes& record) const;
     Bytes pulsedoppler_float_from_disk(const Bytes& record) const;

@@ -71,16 +71,28 @@ public:
     long long get_duration() const;
     std::string meta_filename() const;
 
+    // Records that cannot be played (no module message can be made of their
+    // bytes, or it does not fit the connection's read buffer) are passed
+    // over: the first is told on standard output in full, the others are
+    // counted and told in a line "WARNING: <n> more records could not be
+    // played (last: data_type: <type>, size: <bytes>)" at most once a
+    // second and when the pass through the recording ends or playback
+    // stops; once a pass has ended with such records, the passes after it
+    // (a loop) tell nothing more of them.
+    //
     // Playback that cannot go on because the recording can no longer be read
     // (its index or data files were removed, cut or fail to read, or it
-    // cannot be opened again for a loop or a play after a stop) stops, as
-    // stop() does: the next play() starts again from the first record. The
-    // reason ("the recording cannot be read: " or "the recording cannot be
-    // opened: " and the index file's name) is printed on standard output
-    // after "WARNING: playback stopped: " and handed to this callback, on
-    // the thread whose read or set_position met the failure (a playback
-    // connection's reader thread), without any lock of the player held, so
-    // that it may call the player. An empty function removes it.
+    // cannot be opened again for a loop or a play after a stop), or because
+    // a pass from its first record to its end could play none of its
+    // records (its data files hold zeros, say), stops, as stop() does: the
+    // next play() starts again from the first record. The reason ("the
+    // recording cannot be read: ", "the recording cannot be opened: " or
+    // "the recording holds no record that can be played: " and the index
+    // file's name) is printed on standard output after "WARNING: playback
+    // stopped: " and handed to this callback, on the thread whose read or
+    // set_position met the failure (a playback connection's reader thread),
+    // without any lock of the player held, so that it may call the player.
+    // An empty function removes it.
     using ErrorCallback = std::function<void(const std::string&)>;
     void set_error_callback(ErrorCallback callback);
 
@@ -95,9 +107,11 @@ private:
     // No record is left to read and none is held back.
     bool at_end() const;
     // Places the next packet that is due into the buffer and gives its size
-    // (0 when nothing is due). Never waits. True when nothing could be
-    // produced because of the end, a stop, a bad record or a recording that
-    // can no longer be read (which stops playback, see set_error_callback).
+    // (0 when nothing is due). Never waits, and reads at most one record
+    // that is a message and a few that are none. True when nothing could be
+    // produced because of the end, a stop, a record that cannot be played
+    // or a recording that can no longer be read (which stops playback, see
+    // set_error_callback).
     bool read_packet(unsigned char* buffer, unsigned length, unsigned* size);
     // Appends the packets that are due, as read_packet would place them one
     // by one, while their sizes add up to at most length; the first that does

@@ -19,6 +19,8 @@ struct LINKWELL_API DataRecord {
     uint32_t meta_version = 0; // index file format version of the recording
 
     // A CSV header line ("timestamp;" in any case) of a type stored as CSV.
+    // A record that begins so but is longer than any header line is none:
+    // it is damaged.
     bool is_csv_header() const;
 
     // The conversions set *ok (when given) to false first and to true only

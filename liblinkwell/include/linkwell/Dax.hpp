@@ -5,9 +5,10 @@
 // Every method holds the connection's lock for its whole call (waiting while
 // a call from another thread or class runs) and returns 0 on success, the
 // module's error code, or 1 for any other failure, the reply timeout
-// included. Out-values are written only on success and must point to
-// writable objects. Methods marked "throws" return what their command
-// returns and let its exceptions through instead.
+// included; ping is the exception, as its comment says. Out-values are
+// written only on success and must point to writable objects. Methods
+// marked "throws" return what their command returns and let its exceptions
+// through instead.
 //
 // A read_message_ method waits, without a time limit and holding the lock,
 // while its queue is empty: call the matching peek_message_ method first and
@@ -42,6 +43,10 @@ public:
     // firmware version, 4 build information, 5 application id list, 6 serial
     // number. 0 with the text, or -1 for a reply that does not parse.
     int get_system_info(uint8_t code, std::string* text);
+    // The module's pong value. An error reply, or a pong too short to hold
+    // its value, is no failure: it reads as pong 1 with the result 0, as a
+    // module's own pong 1 does. No reply at all (the timeout, a closed
+    // connection) gives 1, with *pong untouched.
     int ping(uint32_t* pong);
     int module_reset();
 

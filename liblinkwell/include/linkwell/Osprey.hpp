@@ -4,9 +4,10 @@
 // Every method holds the connection's lock for its whole call (waiting while
 // a call from another thread or class runs) and returns 0 on success, the
 // module's error code, or 1 for any other failure, the reply timeout
-// included. Out-values are written only on success and must point to
-// writable objects. Methods marked "throws" return what their command
-// returns and let its exceptions through instead.
+// included; ping is the exception, as its comment says. Out-values are
+// written only on success and must point to writable objects. Methods
+// marked "throws" return what their command returns and let its exceptions
+// through instead.
 //
 // A read_message_ method waits, without a time limit and holding the lock,
 // while its queue is empty: call the matching peek_message_ method first and

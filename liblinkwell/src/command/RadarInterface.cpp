@@ -7,6 +7,7 @@
 
 #include "command/CommandRow.hpp"
 #include "common/LittleEndian.hpp"
+#include "common/QuotedText.hpp"
 #include "link/AbstractFactory.hpp"
 #include "link/AbstractIo.hpp"
 #include "link/RadarCommunicator.hpp"
@@ -241,7 +242,7 @@ int RadarInterface::log_trace()
 
 bool RadarInterface::log_module_trace(const Bytes& packet)
 {
-    (logger.slog(2) << "trace: " << text_from(packet, payload_offset)).flush();
+    (logger.slog(2) << "trace: " << Sarvik::quoted_text(text_from(packet, payload_offset))).flush();
     return true;
 }
 

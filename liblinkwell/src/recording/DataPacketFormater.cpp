@@ -4,11 +4,14 @@
 #include <linkwell/protocol_parser.h>
 
 #include "common/LittleEndian.hpp"
+#include "common/QuotedText.hpp"
+#include "recording/RecordFormats.hpp"
 #include "recording/StdoutReport.hpp"
 #include "recording/TextNumbers.hpp"
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Sarvik {
@@ -16,6 +19,34 @@ namespace Sarvik {
 namespace {
 
 constexpr unsigned first_converted_version = 12;
+
+// Where the warning of a conversion on this thread goes: standard output,
+// or the text of a caller that tells it itself (a conversion warns at most
+// once).
+thread_local std::string* caller_warning = nullptr;
+
+void warn(const std::string& text)
+{
+    if (caller_warning)
+        *caller_warning = text;
+    else
+        report_line(text);
+}
+
+// Sends the warnings of this thread's conversions to the text while it
+// lives.
+class WarningToCaller {
+public:
+    explicit WarningToCaller(std::string* text)
+        : previous_(std::exchange(caller_warning, text))
+    { }
+    ~WarningToCaller() { caller_warning = previous_; }
+    WarningToCaller(const WarningToCaller&) = delete;
+    WarningToCaller& operator=(const WarningToCaller&) = delete;
+
+private:
+    std::string* previous_;
+};
 
 void append_32bits(Bytes& message, uint32_t value)
 {
@@ -112,7 +143,7 @@ bool append_array(Bytes& message, std::string_view field)
 {
     field = without_final_newline(field);
     if (field.size() < 2 || field.front() != '[' || field.back() != ']') {
-        report_line("WARNING: invalid string array: " + std::string(field));
+        warn("WARNING: invalid string array: " + quoted_text(field));
         return false;
     }
     std::string_view items = field.substr(1, field.size() - 2);
@@ -130,9 +161,16 @@ Bytes csv_from_disk(const CsvFormat& format, const Bytes& record)
 {
     CsvFields fields(record);
     if (fields.next() == "TimeStamp") {
+        // A "header" longer than any header line is damage: said by its
+        // length, never quoted (it may be megabytes).
+        if (record.size() > record_formats::longest_csv_header_line()) {
+            warn(format.header_warning + std::to_string(record.size())
+                + " bytes, longer than any header line");
+            return {};
+        }
         const std::string line(record.begin(), record.end());
         if (line != format.header_line)
-            report_line(format.header_warning + line);
+            warn(format.header_warning + line);
         return {};
     }
     Bytes message = format.head;
@@ -235,15 +273,22 @@ unsigned DataPacketFormater::supported_data_types()
     return 0x7FFFFF & ~unsigned { PerformanceStatusType };
 }
 
+Bytes DataPacketFormater::from_disk(unsigned data_type, const Bytes& record, std::string* warning) const
+{
+    warning->clear();
+    const WarningToCaller to_caller(warning);
+    return from_disk(data_type, record);
+}
+
 Bytes DataPacketFormater::from_disk(unsigned data_type, const Bytes& record) const
 {
     if (meta_version_ < first_converted_version) {
-        report_line("WARNING: attempting to convert using unsupported meta version: "
+        warn("WARNING: attempting to convert using unsupported meta version: "
             + meta_version_text(meta_version_));
         return {};
     }
     if ((data_type & supported_data_types()) == 0) {
-        report_line("WARNING: attempting to convert unsupported disk format: " + std::to_string(data_type)
+        warn("WARNING: attempting to convert unsupported disk format: " + std::to_string(data_type)
             + " to packet");
         return {};
     }

@@ -5,6 +5,7 @@
 #include <linkwell/DataRecord.hpp>
 
 #include "recording/ElapsedTimer.hpp"
+#include "recording/ReportThrottle.hpp"
 #include "recording/StdoutReport.hpp"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -45,16 +47,32 @@ public:
     // back for a later read.
     Take take_packet(unsigned room, bool hold_longer, Bytes& packet);
     Take take_next_record(unsigned room, bool hold_longer, Bytes& packet);
-    // What the converter makes of the record; empty when it throws.
-    std::optional<Bytes> convert(const DataRecord& record) const;
+    // What the converter makes of the record, and its warning (empty when
+    // it has none); nothing when it throws.
+    std::optional<Bytes> convert(const DataRecord& record, std::string* warning) const;
     Take release_pending(unsigned room, bool hold_longer, Bytes& packet);
-    // Reports a packet that the buffer cannot take.
-    static Take too_large(size_t packet_size, unsigned length);
+    // Refuses a packet that the buffer cannot take.
+    Take too_large(uint32_t data_type, size_t packet_size, unsigned length);
     // Under the reader lock.
     int seek(long long ms);
 
     // Whether a loop must wait before it starts the next pass.
     bool too_soon_for_next_pass() const;
+
+    // Records that cannot be played (no packet can be made of them, or it
+    // is larger than the read's buffer) are counted in the pass and told
+    // through refusal_lines: the first in full (the lines given), the others
+    // in a summary at most once a second and when the pass ends or playback
+    // stops. Once a pass has ended with refusals, later passes meet the same
+    // records and tell nothing more.
+    void refuse(uint32_t data_type, size_t size, std::initializer_list<std::string> lines);
+    std::string refusal_summary(uint64_t records) const;
+    void tell_untold_refusals();
+    // At the end of the recording, once per pass: tells the pass's
+    // refusals, and ends playback (true) when a pass from the first record
+    // refused records and made no packet at all, as a recording that can
+    // no longer be read ends it.
+    bool end_pass();
 
     // Ends playback that cannot go on because the recording can no longer
     // be read: the reason is printed and kept for the error callback, and
@@ -65,6 +83,10 @@ public:
     void stop_after_failure(const std::string& reason);
     std::string cannot_open() const { return "the recording cannot be opened: " + meta_filename; }
     std::string cannot_read() const { return "the recording cannot be read: " + meta_filename; }
+    std::string nothing_playable() const
+    {
+        return "the recording holds no record that can be played: " + meta_filename;
+    }
     // Runs the call under the reader lock, then hands the reason of a
     // failure it met, if any, to the error callback.
     template <typename Call> auto with_reader_lock(Call call);
@@ -85,6 +107,26 @@ public:
     static constexpr std::chrono::milliseconds minimum_loop_pass { 100 };
     // When the pass being played began: play from the start, or a loop.
     std::chrono::steady_clock::time_point pass_began;
+
+    // What the pass under way came to: from the reader's (re)opening, a
+    // rewind or a seek to the end of the recording.
+    struct Pass {
+        // It began at the first record, not at a seek's position.
+        bool from_start = true;
+        bool ended = false;
+        bool made_packet = false;
+        uint64_t refused = 0;
+    };
+    Pass pass;
+    // Records that are no messages (user headers, performance status, the
+    // header lines of CSV files) that one read passes over at most, so that
+    // no read holds the reader lock for a whole recording of them.
+    static constexpr int most_passed_over_per_read = 64;
+
+    ReportThrottle refusal_lines;
+    bool refusals_told = false;
+    uint32_t last_refused_type = 0;
+    size_t last_refused_size = 0;
 
     DataPlayer::State applied_state = DataPlayer::StoppedState;
     std::optional<DataPlayer::State> pending_state;
@@ -133,7 +175,9 @@ int DataPlayerPrivate::open_reader()
 
 void DataPlayerPrivate::close_reader()
 {
+    tell_untold_refusals();
     reader.close();
+    pass = Pass();
     clock.stop();
     pending_packet = DataRecord();
     // At a negative rate the position is the record's time: back at 0.
@@ -148,13 +192,13 @@ void DataPlayerPrivate::fail(const std::string& reason)
 
 void DataPlayerPrivate::stop_after_failure(const std::string& reason)
 {
+    close_reader();
     report_line("WARNING: playback stopped: " + reason);
     failure = reason;
     pending_state.reset();
     stop_requested = false;
     position_set_while_stopped = false;
     applied_state = DataPlayer::StoppedState;
-    close_reader();
 }
 
 template <typename Call> auto DataPlayerPrivate::with_reader_lock(Call call)
@@ -296,6 +340,8 @@ DataPlayerPrivate::Take DataPlayerPrivate::take_packet(unsigned room, bool hold_
     if (reader.at_end()) {
         if (pending_packet.is_valid)
             return playing && room != 0 ? release_pending(room, hold_longer, packet) : Take::nothing;
+        if (end_pass())
+            return Take::failed;
         const bool loop = loop_mode;
         if (!loop || !playing)
             return loop ? Take::nothing : Take::failed;
@@ -323,10 +369,62 @@ bool DataPlayerPrivate::too_soon_for_next_pass() const
     return rate > 0 && std::chrono::steady_clock::now() - pass_began < minimum_loop_pass;
 }
 
-// Reads records until one is taken, held back or refused.
+bool DataPlayerPrivate::end_pass()
+{
+    if (pass.ended)
+        return false;
+    pass.ended = true;
+    if (pass.refused == 0)
+        return false;
+    if (!refusals_told) {
+        tell_untold_refusals();
+        refusals_told = true;
+    }
+    if (!pass.from_start || pass.made_packet)
+        return false;
+    fail(nothing_playable());
+    return true;
+}
+
+void DataPlayerPrivate::refuse(uint32_t data_type, size_t size, std::initializer_list<std::string> lines)
+{
+    ++pass.refused;
+    last_refused_type = data_type;
+    last_refused_size = size;
+    if (refusals_told)
+        return;
+    switch (refusal_lines.report(std::chrono::steady_clock::now())) {
+    case ReportThrottle::Telling::InFull:
+        for (const std::string& line : lines)
+            if (!line.empty())
+                report_line(line);
+        break;
+    case ReportThrottle::Telling::Summary:
+        report_line(refusal_summary(refusal_lines.summarised()));
+        break;
+    case ReportThrottle::Telling::Counted:
+        break;
+    }
+}
+
+std::string DataPlayerPrivate::refusal_summary(uint64_t records) const
+{
+    return "WARNING: " + std::to_string(records) + (records == 1 ? " more record" : " more records")
+        + " could not be played (last: data_type: " + std::to_string(last_refused_type)
+        + ", size: " + std::to_string(last_refused_size) + ")";
+}
+
+void DataPlayerPrivate::tell_untold_refusals()
+{
+    if (const uint64_t untold = refusal_lines.flush())
+        report_line(refusal_summary(untold));
+}
+
+// Reads records until one is taken, held back or refused, or a few that are
+// no messages were passed over.
 DataPlayerPrivate::Take DataPlayerPrivate::take_next_record(unsigned room, bool hold_longer, Bytes& packet)
 {
-    for (;;) {
+    for (int passed_over = 0; passed_over < most_passed_over_per_read; ++passed_over) {
         if (reader.at_end())
             return Take::nothing;
         // Damaged records are passed over by the reader: a read that fails
@@ -343,10 +441,12 @@ DataPlayerPrivate::Take DataPlayerPrivate::take_next_record(unsigned room, bool 
             return Take::nothing;
         if (record.is_user_header || record.data_type == PerformanceStatusType)
             continue;
-        std::optional<Bytes> converted = convert(record);
+        std::string warning;
+        std::optional<Bytes> converted = convert(record, &warning);
         if (converted && converted->size() > room && !hold_longer)
-            return too_large(converted->size(), room);
+            return too_large(record.data_type, converted->size(), room);
         if (converted && !converted->empty()) {
+            pass.made_packet = true;
             current_record_ms = record.epoch - reader.get_start_epoch();
             if (converted->size() > room || too_early_to_return_packet()) {
                 record.data = std::move(*converted);
@@ -356,21 +456,28 @@ DataPlayerPrivate::Take DataPlayerPrivate::take_next_record(unsigned room, bool 
             packet = std::move(*converted);
             return Take::packet;
         }
-        if (record.is_csv_header())
+        // The header line of a data file; one unlike its type's is refused
+        // with its warning, and reading goes on.
+        if (record.is_csv_header()) {
+            if (!warning.empty())
+                refuse(record.data_type, record.data.size(), { warning });
             continue;
-        report_line("WARNING: failed to convert bytes from disk to valid packet");
-        report_line("data_type: " + std::to_string(record.data_type)
-            + ", size: " + std::to_string(record.data.size()));
+        }
+        refuse(record.data_type, record.data.size(),
+            { warning, "WARNING: failed to convert bytes from disk to valid packet",
+                "data_type: " + std::to_string(record.data_type)
+                    + ", size: " + std::to_string(record.data.size()) });
         return Take::failed;
     }
+    return Take::nothing;
 }
 
-std::optional<Bytes> DataPlayerPrivate::convert(const DataRecord& record) const
+std::optional<Bytes> DataPlayerPrivate::convert(const DataRecord& record, std::string* warning) const
 {
     // A damaged CSV field throws from the number conversion; it costs that
     // record, never the playback.
     try {
-        return converter->from_disk(record.data_type, record.data);
+        return converter->from_disk(record.data_type, record.data, warning);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -386,18 +493,20 @@ DataPlayerPrivate::Take DataPlayerPrivate::release_pending(unsigned room, bool h
         // The packet fitted the buffer it was read for; a caller that now
         // offers a smaller one loses it rather than its memory.
         const size_t size = pending_packet.data.size();
+        const uint32_t data_type = pending_packet.data_type;
         pending_packet = DataRecord();
-        return too_large(size, room);
+        return too_large(data_type, size, room);
     }
     packet = std::move(pending_packet.data);
     pending_packet = DataRecord();
     return Take::packet;
 }
 
-DataPlayerPrivate::Take DataPlayerPrivate::too_large(size_t packet_size, unsigned length)
+DataPlayerPrivate::Take DataPlayerPrivate::too_large(uint32_t data_type, size_t packet_size, unsigned length)
 {
-    report_line("WARNING: buffer not large enough to fill packet of size: " + std::to_string(packet_size)
-        + " (max size: " + std::to_string(length) + ")");
+    refuse(data_type, packet_size,
+        { "WARNING: buffer not large enough to fill packet of size: " + std::to_string(packet_size)
+            + " (max size: " + std::to_string(length) + ")" });
     return Take::failed;
 }
 
@@ -419,6 +528,8 @@ int DataPlayerPrivate::seek(long long ms)
     }
     pending_packet = DataRecord();
     current_record_ms = ms;
+    pass = Pass();
+    pass.from_start = ms == 0;
     return 0;
 }
 
@@ -597,10 +708,12 @@ void DataPlayer::rewind()
 {
     {
         std::lock_guard<std::mutex> lock(d->reader_lock);
-        if (d->reader.seek_byte(0) == 0)
+        if (d->reader.seek_byte(0) == 0) {
             // A packet held back from further on would otherwise come before
             // the first records.
             d->pending_packet = DataRecord();
+            d->pass = DataPlayerPrivate::Pass();
+        }
     }
     d->notify_change();
 }

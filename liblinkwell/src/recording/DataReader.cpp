@@ -1,5 +1,6 @@
 #include <linkwell/DataReader.hpp>
 
+#include "common/QuotedText.hpp"
 #include "recording/DataTypeTable.hpp"
 #include "recording/RecordingMetaFile.hpp"
 #include "recording/StdoutReport.hpp"
@@ -94,7 +95,8 @@ int DataReaderPrivate::open(const std::string& meta_filename, int count)
             expected_id = file->session_id();
         if (file->session_id().empty() || file->session_id() != expected_id) {
             report_line("failed to open meta file: " + name + ": invalid session id");
-            report_line("expected id: " + expected_id + ", actual id: " + file->session_id());
+            report_line("expected id: " + quoted_text(expected_id)
+                + ", actual id: " + quoted_text(file->session_id()));
             return 1;
         }
         const MetaFileHeader& header = file->header();
@@ -165,8 +167,8 @@ void DataReaderPrivate::note_damage(const RecordingMetaFile::Damage& damage, int
         ++damaged_records;
     const char* what = result == RecordingMetaFile::EntryDamaged ? "their index entries" : "their data file";
     if (reported_damage.insert(damage.path).second)
-        report_line(std::string("WARNING: records left out, ") + what + " cannot be read: " + damage.path
-            + ": " + damage.reason);
+        report_line(std::string("WARNING: records left out, ") + what
+            + " cannot be read: " + quoted_text(damage.path) + ": " + damage.reason);
 }
 
 void DataReaderPrivate::pass_over_damaged()

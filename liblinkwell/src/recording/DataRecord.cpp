@@ -7,6 +7,7 @@
 #include "log/ConsoleAndFileLogger.hpp"
 #include "protocol/Parser.hpp"
 #include "protocol/protocol_records.hpp"
+#include "recording/RecordFormats.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -48,7 +49,8 @@ Public decode(
 
 bool DataRecord::is_csv_header() const
 {
-    if ((data_type & binary_only_types) != 0 || data.size() < 10)
+    if ((data_type & binary_only_types) != 0 || data.size() < 10
+        || data.size() > record_formats::longest_csv_header_line())
         return false;
     return std::equal(data.begin(), data.begin() + 10, "timestamp;",
         [](uint8_t stored, char wanted) { return std::tolower(stored) == wanted; });

@@ -1,10 +1,12 @@
 #include "recording/RecordFormats.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <locale>
 #include <sstream>
+#include <string>
 
 #include "common/LittleEndian.hpp"
 #include "recording/LocalTime.hpp"
@@ -543,6 +545,14 @@ std::string csv_header_line(DataType type)
         if (header.type == type)
             return header.line;
     return {};
+}
+
+std::size_t longest_csv_header_line()
+{
+    std::size_t longest = 0;
+    for (const auto& header : csv_headers)
+        longest = std::max(longest, std::char_traits<char>::length(header.line));
+    return longest;
 }
 
 const char* file_extension(DataType type)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 #include "recording/ByteView.hpp"
@@ -56,6 +57,10 @@ Record format(
 // The header line with which a CSV data file begins ("TimeStamp;...\n");
 // empty for the binary types and the performance status.
 std::string csv_header_line(DataType type);
+
+// The length of the longest of those header lines: a stored line that
+// begins as a header line and is longer is no header but damage.
+std::size_t longest_csv_header_line();
 
 // The extension of a finished data file: "dat", "csv" or "txt"; null for a
 // value that is not one of the 23 types.

@@ -1,6 +1,7 @@
 #include "recording/RecordingMetaFile.hpp"
 
 #include "common/LittleEndian.hpp"
+#include "common/QuotedText.hpp"
 #include "recording/DataTypeTable.hpp"
 #include "recording/StdoutReport.hpp"
 
@@ -938,5 +939,5 @@ void RecordingMetaFile::print_header() const
     report_line("bytes recorded: " + std::to_string(m_header.bytes_recorded));
     report_line("file map offset: " + std::to_string(m_header.file_map_offset));
     report_line("next meta file offset: " + std::to_string(m_header.next_meta_file_offset));
-    report_line("session id: " + m_session_id);
+    report_line("session id: " + Sarvik::quoted_text(m_session_id));
 }

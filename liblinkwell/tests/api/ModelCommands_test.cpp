@@ -180,12 +180,16 @@ const std::vector<simmodule::Rule> three_byte_file {
     simmodule::Rule({}).ack(),
 };
 
-// ping gives the status 0 and the pong 1 for an error reply.
+// ping gives the status 0 and the pong 1 for an error reply and for a pong
+// too short to hold its value.
 template <typename Model> Row ping_row()
 {
+    Bytes cut_short = simmodule::pong_reply(0x1234);
+    cut_short.resize(3);
     return same(METHOD(Model, ping), &RadarInterface::ping, out)
         .answered("a pong", answer(simmodule::pong_reply(0x1234)), "0 | 4660")
-        .answered("an error reply", refused, "0 | 1");
+        .answered("an error reply", refused, "0 | 1")
+        .answered("a pong cut short", answer(cut_short), "0 | 1");
 }
 
 // The system and I/O pin commands that Dax shares with Osprey, Falcon and

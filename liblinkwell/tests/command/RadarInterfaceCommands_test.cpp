@@ -240,6 +240,16 @@ TEST(TraceChannel, LogsTheModulesTextAtLevelTwo)
     EXPECT_TRUE(logged_at(connection.log(), 2, "trace: sensor ready"));
 }
 
+TEST(TraceChannel, LogsAFewHundredBytesOfALongTextAndItsLength)
+{
+    SimulatedConnection connection;
+    const std::string text(10000, 't');
+    connection.module().send_packet(simmodule::text_data_message(0x11, 0x22, text));
+    const std::string logged = "trace: " + text.substr(0, 200) + "... (10000 bytes)";
+    EXPECT_TRUE(connection.log().wait_for(logged)) << dump(connection.log()).substr(0, 1000);
+    EXPECT_TRUE(logged_at(connection.log(), 2, logged));
+}
+
 TEST(TraceChannel, ShortPacketsLogAnEmptyText)
 {
     SimulatedConnection connection;

@@ -136,6 +136,14 @@ std::vector<FormaterRefusal> refusals()
 {
     const std::string sleep_header
         = "TimeStamp;FrameCounter;State;RPM;ObjectDistance;SignalQuality;MovementSlow;MovementFast\n";
+    std::string long_array;
+    for (int i = 0; i < 5000; ++i)
+        long_array += "1,";
+    // The longest header line, one letter changed.
+    const std::string changed_vital_signs_header
+        = "TimeStamp;FrameCounter;State;RPM;Distance;RespirationConfidence;HeartBPM;HeartDistance;"
+          "HeartConfidence;NormalizedMovementSlow;NormalizedMovementFast;NormalizedMovementStart;"
+          "NormalizedMovementEnD\n";
     return {
         { "Version11", 11, 0x400, "",
             "WARNING: attempting to convert using unsupported meta version: 1.1\n" },
@@ -174,6 +182,15 @@ std::vector<FormaterRefusal> refusals()
         { "ArrayWithoutClosingBracket", 13, 0x40000, "t;5;0.5;0.25;2;[1,2;[3]\n",
             "WARNING: invalid string array: [1,2\n" },
         { "LastArrayWithoutBrackets", 13, 0x4000, "t;3;1;[1];[2];3\n", "WARNING: invalid string array: 3\n" },
+        // What a damaged file holds is quoted a few hundred bytes at most.
+        { "LongArrayWithoutBrackets", 13, 0x4000, "t;3;1;" + long_array + ";[2];[3]\n",
+            "WARNING: invalid string array: " + long_array.substr(0, 200) + "... (10000 bytes)\n" },
+        { "ChangedLongestHeader", 13, 0x10000, changed_vital_signs_header,
+            "WARNING: invalid header for vital signs data: " + changed_vital_signs_header + "\n" },
+        { "HeaderLongerThanAnyHeader", 13, 0x1000, changed_vital_signs_header + "x",
+            "WARNING: invalid header for presence single data: "
+                + std::to_string(changed_vital_signs_header.size() + 1)
+                + " bytes, longer than any header line\n" },
     };
 }
 

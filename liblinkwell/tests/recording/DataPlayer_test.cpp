@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -55,6 +56,20 @@ public:
             }
             idle = 0;
             packets.push_back(testsupport::label(Bytes(buffer.begin(), buffer.begin() + size)));
+        }
+        return packets;
+    }
+
+    // The packets that `reads` reads bring, however many of them bring
+    // nothing.
+    Labels read_times(size_t reads)
+    {
+        Labels packets;
+        Bytes buffer(6158);
+        for (size_t i = 0; i < reads; ++i) {
+            const int size = io.read(buffer.data(), static_cast<unsigned>(buffer.size()), 0);
+            if (size > 0)
+                packets.push_back(testsupport::label(Bytes(buffer.begin(), buffer.begin() + size)));
         }
         return packets;
     }
@@ -140,7 +155,9 @@ TEST_F(Player, ReleasesEveryModuleMessageInRecordedOrderAndNothingElse)
     EXPECT_EQ(DataPlayer::PlayingState, playback.player.get_state());
 }
 
-TEST_F(Player, ARecordThatCannotBeConvertedIsDroppedWithAWarning)
+// The first record that cannot be converted is told in full, the others
+// are counted and told in a line when the pass ends.
+TEST_F(Player, RecordsThatCannotBeConvertedAreDroppedAndTold)
 {
     UnpacedPlayback playback(session(
         {
@@ -160,8 +177,7 @@ TEST_F(Player, ARecordThatCannotBeConvertedIsDroppedWithAWarning)
     EXPECT_EQ((Labels { "r0", "stage7", "r1" }), packets);
     EXPECT_EQ("WARNING: failed to convert bytes from disk to valid packet\n"
               "data_type: 131072, size: 20\n"
-              "WARNING: failed to convert bytes from disk to valid packet\n"
-              "data_type: 131072, size: 18\n",
+              "WARNING: 1 more record could not be played (last: data_type: 131072, size: 18)\n",
         output);
 }
 
@@ -412,6 +428,115 @@ TEST_F(Player, ARecordingWhoseFilesVanishWhilePlayingEndsOrStopsAndSaysWhy)
             }
         }
     }
+}
+
+namespace {
+
+// Sleep stages 1 ms apart behind their file's header line, each line 20
+// bytes long.
+std::vector<StoredRecord> stage_records(uint32_t count, uint32_t first_at = 1)
+{
+    std::vector<StoredRecord> records { { sleep_stage_type, sleep_stage_header, 0 } };
+    for (uint32_t i = 0; i < count; ++i)
+        records.push_back({ sleep_stage_type, std::to_string(1600000000000 + i) + ";1;2;3\n", first_at + i });
+    return records;
+}
+
+// Zeros in place of every byte of the file, as a power loss leaves it.
+void zero(const std::string& path)
+{
+    const auto size = std::filesystem::file_size(path);
+    std::filesystem::resize_file(path, 0);
+    std::filesystem::resize_file(path, size);
+}
+
+size_t lines_of(const std::string& text)
+{
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Writes the session and zeroes its sleep stages' file; its index file.
+std::string with_zeroed_stages(
+    const std::string& directory, const std::vector<StoredRecord>& records, uint32_t duration)
+{
+    const std::string index = write_session(directory, records, duration);
+    zero(directory + "/sarvik_131072.csv");
+    return index;
+}
+
+// The records, of which those of the sleep stages' file are zeros in
+// place of their bytes, played at rate -1 from the start; the failures it
+// reports are kept.
+struct ZeroedStagesPlayback {
+    ZeroedStagesPlayback(const std::vector<StoredRecord>& records, uint32_t duration, bool loop)
+        : index(with_zeroed_stages(dir.path(), records, duration))
+        , playback(index)
+    {
+        playback.player.set_error_callback([this](const std::string& reason) { reasons.push_back(reason); });
+        playback.player.set_loop_mode_enabled(loop);
+        playback.player.play();
+    }
+
+    TempDir dir;
+    std::string index;
+    UnpacedPlayback playback;
+    std::vector<std::string> reasons;
+};
+
+// What is told in full of the first record refused: the zeroed header line.
+std::string zeroed_header_told()
+{
+    return "WARNING: failed to convert bytes from disk to valid packet\ndata_type: 131072, size: "
+        + std::to_string(sleep_stage_header.size()) + "\n";
+}
+
+} // namespace
+
+// A session whose data file holds zeros in place of its records: none of
+// them becomes a packet. The pass through it ends playback with the reason,
+// looped or not, as a recording that can no longer be read does, and its
+// 303 records are told in a few lines, not a few each.
+TEST_F(Player, ARecordingOfWhichNoRecordCanBePlayedStopsAndSaysWhy)
+{
+    for (const bool loop : { false, true }) {
+        SCOPED_TRACE(loop ? "looping" : "once");
+        ZeroedStagesPlayback zeroed(stage_records(302), 303, loop);
+        Labels packets;
+        const std::string output = stdout_of([&] { packets = zeroed.playback.read_times(2000); });
+
+        const std::string reason = "the recording holds no record that can be played: " + zeroed.index;
+        EXPECT_EQ(Labels {}, packets);
+        EXPECT_EQ(std::vector<std::string> { reason }, zeroed.reasons);
+        EXPECT_EQ(DataPlayer::StoppedState, zeroed.playback.player.get_state());
+        EXPECT_EQ(0, zeroed.playback.player.get_position());
+        // The first in full, the others in a summary or two.
+        EXPECT_EQ(0u, output.find(zeroed_header_told() + "WARNING: ")) << output;
+        EXPECT_NE(std::string::npos, output.find("(last: data_type: 131072, size: 20)\n")) << output;
+        EXPECT_LE(lines_of(output), 6u) << output;
+        const std::string last_line = "WARNING: playback stopped: " + reason + "\n";
+        EXPECT_EQ(last_line, output.substr(output.size() - std::min(output.size(), last_line.size())));
+    }
+}
+
+// Only the sleep stages' file is zeroed: the byte records play in every
+// pass, and the others are told once, in the first.
+TEST_F(Player, APartlyDamagedRecordingPlaysWhatItCanAndTellsTheRestOnce)
+{
+    std::vector<StoredRecord> records = stage_records(5, 5);
+    for (int i = 0; i < 5; ++i)
+        records.push_back({ byte_data_type, "r" + std::to_string(i), static_cast<uint32_t>(10 * i) });
+    std::stable_sort(records.begin(), records.end(),
+        [](const StoredRecord& a, const StoredRecord& b) { return a.at < b.at; });
+    ZeroedStagesPlayback zeroed(records, 50, true);
+    Labels packets;
+    const std::string output = stdout_of([&] { packets = zeroed.playback.next(15); });
+
+    EXPECT_EQ(byte_labels(5) + byte_labels(5) + byte_labels(5), packets);
+    EXPECT_EQ(zeroed_header_told()
+            + "WARNING: 5 more records could not be played (last: data_type: 131072, size: 20)\n",
+        output);
+    EXPECT_EQ(std::vector<std::string> {}, zeroed.reasons);
+    EXPECT_EQ(DataPlayer::PlayingState, zeroed.playback.player.get_state());
 }
 
 TEST_F(Player, APlayThatCannotOpenTheRecordingAgainStopsAndSaysWhy)

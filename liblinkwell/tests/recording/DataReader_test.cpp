@@ -165,6 +165,22 @@ TEST_F(Chain, AForeignOrUnreadableFileFailsTheWholeChain)
     EXPECT_FALSE(reader.is_open());
 }
 
+// A session id is what the file says: a foreign one of any length is quoted
+// a few hundred bytes at most.
+TEST_F(Chain, AForeignSessionIdIsQuotedAFewHundredBytesAtMost)
+{
+    const std::string foreign(5000, 'f');
+    {
+        IndexFileWriter w(directory(1), foreign, 2000);
+        w.finish("sarvik_recording_meta.dat");
+        IndexFileWriter::link(index[1], "../sub_2/sarvik_recording_meta.dat");
+    }
+    DataReader reader;
+    EXPECT_EQ("failed to open meta file: " + index[1] + ": invalid session id\nexpected id: " + reader_session
+            + ", actual id: " + foreign.substr(0, 200) + "... (5000 bytes)\n",
+        stdout_of([&] { EXPECT_EQ(1, reader.open(index[0], -1)); }));
+}
+
 TEST_F(Chain, ALinkBackIntoTheChainEndsIt)
 {
     IndexFileWriter::link(index[2], "../sub_0/sarvik_recording_meta.dat");

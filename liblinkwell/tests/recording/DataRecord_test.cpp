@@ -26,7 +26,7 @@ DataRecord record(uint32_t type, const std::string& data, uint32_t version = 13)
 const std::string sleep_line = "t;7;2;14.5;0.75;88;0.125;2.5\n";
 const std::string vital_line = "t;11;3;12.5;0.5;0.25;61;0.75;0.125;1;2;3;4\n";
 
-TEST(DataRecordCsvHeader, OnlyLinesOfCsvTypesThatBeginWithTimestamp)
+TEST(DataRecordCsvHeader, OnlyLinesOfCsvTypesThatBeginWithTimestampAndFitAHeader)
 {
     const std::vector<std::tuple<uint32_t, std::string, bool>> cases = {
         { 0x20000, "TimeStamp;FrameCounter;SleepStage;Confidence\n", true },
@@ -37,6 +37,10 @@ TEST(DataRecordCsvHeader, OnlyLinesOfCsvTypesThatBeginWithTimestamp)
         { 0x20000, "t;1;2;3\n", false },
         { 0x400, "timestamp;binary", false },
         { 0x400000, "TimeStamp;", false },
+        // Longer than the longest header line (vital signs', 195 bytes):
+        // damage.
+        { 0x10000, "TimeStamp;" + std::string(185, 'x'), true },
+        { 0x10000, "TimeStamp;" + std::string(186, 'x'), false },
     };
     for (const auto& [type, data, header] : cases)
         EXPECT_EQ(header, record(type, data).is_csv_header()) << type << " " << data;

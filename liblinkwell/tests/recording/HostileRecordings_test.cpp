@@ -1,23 +1,30 @@
 // Recordings whose files are not what they claim to be: a FIFO, a device or
 // a directory in place of an index file or a data file is refused at once
 // (a FIFO must never block the reader in its open), a symbolic link that
-// stays inside the recording is followed, and a read that fails or meets a
-// close entry hands out no bytes of an earlier read.
+// stays inside the recording is followed, a read that fails or meets a
+// close entry hands out no bytes of an earlier read, and records forged to
+// the largest size cost the player a count, not their bytes.
 #include <linkwell/DataPlayer.hpp>
 #include <linkwell/DataReader.hpp>
 
+#include "recording/PlaybackModuleIo.hpp"
 #include "support/IndexFileWriter.hpp"
+#include "support/RecordingLogger.hpp"
+#include "support/SimulatedConnection.hpp"
 #include "support/StdoutCapture.hpp"
+#include "support/StdoutMeter.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using Sarvik::DataReader;
@@ -181,6 +188,64 @@ TEST(HostileRecordings, ACloseEntryThatEndsTheRecordingIsARecordWithoutBytes)
     const DataRecord close = reader.read_record();
     ASSERT_TRUE(close.is_valid);
     EXPECT_TRUE(close.data.empty());
+}
+
+// An index of 100 entries that each claim a record just under the largest
+// size, all at the start of one sparse data file of 64 MiB that begins with
+// a presence-single header line: 4 KB that ask the player for 3.2 GB of
+// "header lines". Played as a connection plays it, each record is damage,
+// counted, never quoted, and a stop is taken after the record being read,
+// not after the recording.
+TEST(HostileRecordings, NearCeilingRecordsCostACountAndLetAStopIn)
+{
+    using namespace std::chrono_literals;
+    constexpr uint32_t presence_single_type = 0x1000;
+    constexpr uint32_t near_ceiling = 0x01FFFF00;
+    const TempDir dir;
+    IndexFileWriter writer(dir.path(), hostile_session);
+    const uint32_t f = writer.add_data_file("p.csv");
+    writer.write(f, presence_single_type,
+        bytes_of("TimeStamp;Counter;PresenceState;Distance;Direction;SignalQuality\n"), 0);
+    for (uint32_t i = 1; i <= 100; ++i)
+        writer.write_entry(f, presence_single_type, 0, near_ceiling, i);
+    const std::string index = writer.finish();
+    std::filesystem::resize_file(dir.path() + "/p.csv", 64 * 1024 * 1024);
+
+    testsupport::RecordingLogger logger;
+    Sarvik::DataPlayer player(index, -1);
+    PlaybackModuleIo io(logger, player);
+    std::atomic<bool> done { false };
+    std::atomic<unsigned> reads { 0 };
+    testsupport::StdoutMeter output;
+    std::thread reader([&] {
+        Bytes buffer(6158);
+        while (!done) {
+            io.read(buffer.data(), static_cast<unsigned>(buffer.size()), 10);
+            ++reads;
+        }
+    });
+    player.set_loop_mode_enabled(true);
+    player.play();
+    std::this_thread::sleep_for(1s);
+    auto stop = std::async(std::launch::async, [&] { player.stop(); });
+    const bool stop_returned = stop.wait_for(10s) == std::future_status::ready;
+    // The read under way ends, and the next one finds the player stopped.
+    const unsigned reads_at_stop = reads;
+    const bool reads_go_on = testsupport::eventually([&] { return reads >= reads_at_stop + 2; }, 10s);
+    done = true;
+    reader.join();
+    output.finish();
+
+    EXPECT_TRUE(stop_returned);
+    EXPECT_TRUE(reads_go_on) << "the read under way went on after the stop";
+    EXPECT_EQ(Sarvik::DataPlayer::StoppedState, player.get_state());
+    const std::string told = output.first_bytes();
+    EXPECT_LT(output.bytes(), 4096u) << told.substr(0, 1000);
+    EXPECT_NE(std::string::npos,
+        told.find("WARNING: invalid header for presence single data: 33554176 bytes, longer than any header "
+                  "line\nWARNING: failed to convert bytes from disk to valid packet\n"
+                  "data_type: 4096, size: 33554176\n"))
+        << told.substr(0, 1000);
 }
 
 } // namespace

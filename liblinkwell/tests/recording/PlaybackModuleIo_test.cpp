@@ -174,9 +174,14 @@ TEST_F(PlaybackIo, AReadOfPacketsTakesEveryDuePacketThatFits)
                 reads.push_back(read_some(c.max_bytes));
         });
         EXPECT_EQ(c.reads, reads);
+        // The first refusal is told in full and the others counted; a pass
+        // that can play nothing stops playback.
         std::string refusals;
-        for (size_t i = 0; i < c.refused; ++i)
-            refusals += refusal;
+        if (c.refused > 0)
+            refusals = refusal + "WARNING: " + std::to_string(c.refused - 1)
+                + " more records could not be played (last: data_type: 2048, size: 4)\n"
+                  "WARNING: playback stopped: the recording holds no record that can be played: "
+                + player.meta_filename() + "\n";
         EXPECT_EQ(refusals, printed);
     }
 }

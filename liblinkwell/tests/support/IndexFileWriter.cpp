@@ -50,12 +50,17 @@ void IndexFileWriter::write(
     append_to(directory_ + "/" + file_map_.at(file_index), record);
     const int64_t offset = file_sizes_[file_index];
     file_sizes_[file_index] += static_cast<int64_t>(record.size());
-    total_ += static_cast<int64_t>(record.size());
-    largest_ = std::max(largest_, static_cast<uint32_t>(record.size()));
+    write_entry(file_index, data_type, offset, static_cast<uint32_t>(record.size()), epoch_offset);
+}
+
+void IndexFileWriter::write_entry(
+    uint32_t file_index, uint32_t data_type, int64_t offset, uint32_t size, uint32_t epoch_offset)
+{
+    total_ += size;
+    largest_ = std::max(largest_, size);
     data_types_ |= std::bitset<32>(data_type).count() == 31 ? ~data_type : data_type;
     last_epoch_offset_ = epoch_offset;
-    const WriteFileMetaEntry entry(
-        epoch_offset, data_type, static_cast<uint32_t>(record.size()), offset, total_, file_index);
+    const WriteFileMetaEntry entry(epoch_offset, data_type, size, offset, total_, file_index);
     append(entries_, entry.to_raw());
     ++entry_count_;
 }

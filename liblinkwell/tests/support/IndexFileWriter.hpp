@@ -27,6 +27,11 @@ public:
     uint32_t add_data_file(const std::string& name);
     // Appends the bytes to the data file and a WriteFile entry for them.
     void write(uint32_t file_index, uint32_t data_type, const Bytes& record, uint32_t epoch_offset);
+    // A WriteFile entry for `size` bytes at `offset` of the data file, which
+    // is left as it is: for forged entries that claim bytes the file holds
+    // already, or does not hold at all.
+    void write_entry(
+        uint32_t file_index, uint32_t data_type, int64_t offset, uint32_t size, uint32_t epoch_offset);
     // The same under the complemented type, as the user header is stored.
     void write_user_header(
         uint32_t file_index, uint32_t data_type, const Bytes& header, uint32_t epoch_offset);
