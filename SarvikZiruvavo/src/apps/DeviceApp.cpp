@@ -134,6 +134,7 @@ DeviceApp::InitializationResult DeviceApp::execute(bool tryReconnect)
         recordLog(false);
     if (m_deviceTimer)
         m_deviceTimer->stop();
+    m_followsTheModule = false;
     if (!tryReconnect) {
         resetValues();
         showUnknownState();
@@ -147,6 +148,7 @@ DeviceApp::InitializationResult DeviceApp::execute(bool tryReconnect)
     if (configured.outcome == ConfigureOutcome::Gone)
         return InitializationFailed;
     const bool ok = configured.outcome == ConfigureOutcome::Succeeded;
+    m_followsTheModule = ok;
     // A refused configure sent nothing: the worker's text is another's.
     const QString error
         = configured.outcome == ConfigureOutcome::Refused ? QString() : m_device->errorString();

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -313,6 +314,10 @@ TEST(BasebandApp, SecondExecuteWhileConfiguringFailsAtOnce)
     EXPECT_TRUE(app.deviceTimer()->isActive());
 }
 
+// A module that refuses the profile, twice. Frames of the run the configure
+// stopped may still come (a streaming module sent them before it took the
+// stop): here one comes right before each refusal. A failed execute shows the
+// state as not known, whatever frames come after, until an execute succeeds.
 TEST(BasebandApp, FailedExecuteKeepsTheZoneAndLeavesTheTimerStopped)
 {
     Sandbox sandbox;
@@ -321,8 +326,17 @@ TEST(BasebandApp, FailedExecuteKeepsTheZoneAndLeavesTheTimerStopped)
     app.setDetectionZoneStart(1.0);
     app.setDetectionZoneEnd(3.0);
     app.saveSettings();
-    fixture.module().add_rule_first(simmodule::Rule(wire::loadProfile(0x57DABF09)).error(3));
+    constexpr uint32_t lateContent = 0x12345678;
+    fixture.module().add_rule_first(simmodule::Rule(wire::loadProfile(0x57DABF09))
+                                        .reply(simmodule::app_data_message(lateContent, { 1, 2, 3 }))
+                                        .error(3)
+                                        .times(2));
     QSignalSpy initialized(&app, &DeviceApp::initialized);
+    QSignalSpy frames(&fixture.device(), &Device::sigNewDataApp);
+    const auto lateFrames = [&] {
+        return std::count_if(frames.begin(), frames.end(),
+            [](const QList<QVariant>& frame) { return frame.at(0).toUInt() == lateContent; });
+    };
     MessageLog log;
 
     EXPECT_EQ(DeviceApp::InitializationFailed, app.execute());
@@ -333,13 +347,23 @@ TEST(BasebandApp, FailedExecuteKeepsTheZoneAndLeavesTheTimerStopped)
     EXPECT_EQ(1.0, app.detectionZoneStart());
     EXPECT_EQ(3.0, app.detectionZoneEnd());
     EXPECT_EQ(1.0, sandbox.stored(QStringLiteral("Baseband/DetectionZoneStart")).toDouble());
+    ASSERT_TRUE(waitUntil([&] { return lateFrames() == 1; }));
     EXPECT_FALSE(app.deviceTimer()->isActive());
     EXPECT_EQ(BasebandApp::UnknownState, app.state());
 
-    // Reconnecting, a failure still starts the timer, so the page tries again.
+    // Reconnecting, a failure still starts the timer, so the page tries
+    // again once it runs out (not while the test looks: only a frame could
+    // change the state meanwhile).
+    app.setDeviceTimerInterval(10 * 60 * 1000);
     EXPECT_EQ(DeviceApp::InitializationFailed, app.execute(true));
     EXPECT_TRUE(app.deviceTimer()->isActive());
     EXPECT_EQ(1, initialized.count());
+    ASSERT_TRUE(waitUntil([&] { return lateFrames() == 2; }));
+    EXPECT_EQ(BasebandApp::UnknownState, app.state());
+
+    // The next execute that succeeds follows the module's frames again.
+    EXPECT_EQ(DeviceApp::InitializationSucceeded, app.execute());
+    EXPECT_TRUE(waitUntil([&] { return app.state() == BasebandApp::ConnectedState; }));
 }
 
 TEST(BasebandApp, StateFollowsTheDataAndTheDeviceAliveTimer)
