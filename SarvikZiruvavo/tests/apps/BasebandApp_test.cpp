@@ -6,6 +6,7 @@
 #include "apps/RawAppFixture.hpp"
 #include "support/MessageLog.hpp"
 #include "support/QtPrinters.hpp"
+#include "support/RelayedPackets.hpp"
 #include "support/WirePayloads.hpp"
 
 #include "simmodule/Messages.hpp"
@@ -20,7 +21,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -327,16 +327,14 @@ TEST(BasebandApp, FailedExecuteKeepsTheZoneAndLeavesTheTimerStopped)
     app.setDetectionZoneEnd(3.0);
     app.saveSettings();
     constexpr uint32_t lateContent = 0x12345678;
-    fixture.module().add_rule_first(simmodule::Rule(wire::loadProfile(0x57DABF09))
-                                        .reply(simmodule::app_data_message(lateContent, { 1, 2, 3 }))
-                                        .error(3)
-                                        .times(2));
+    constexpr uint32_t lateFrame = 0xC0FFEE;
+    fixture.module().add_rule_first(
+        simmodule::Rule(wire::loadProfile(0x57DABF09))
+            .reply(simmodule::app_data_message(lateContent, simmodule::PayloadWriter().u32(lateFrame).take()))
+            .error(3)
+            .times(2));
     QSignalSpy initialized(&app, &DeviceApp::initialized);
-    QSignalSpy frames(&fixture.device(), &Device::sigNewDataApp);
-    const auto lateFrames = [&] {
-        return std::count_if(frames.begin(), frames.end(),
-            [](const QList<QVariant>& frame) { return frame.at(0).toUInt() == lateContent; });
-    };
+    const RelayedPackets late(fixture.device(), lateContent, lateFrame);
     MessageLog log;
 
     EXPECT_EQ(DeviceApp::InitializationFailed, app.execute());
@@ -347,7 +345,7 @@ TEST(BasebandApp, FailedExecuteKeepsTheZoneAndLeavesTheTimerStopped)
     EXPECT_EQ(1.0, app.detectionZoneStart());
     EXPECT_EQ(3.0, app.detectionZoneEnd());
     EXPECT_EQ(1.0, sandbox.stored(QStringLiteral("Baseband/DetectionZoneStart")).toDouble());
-    ASSERT_TRUE(waitUntil([&] { return lateFrames() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return late.count() == 1; }));
     EXPECT_FALSE(app.deviceTimer()->isActive());
     EXPECT_EQ(BasebandApp::UnknownState, app.state());
 
@@ -358,7 +356,7 @@ TEST(BasebandApp, FailedExecuteKeepsTheZoneAndLeavesTheTimerStopped)
     EXPECT_EQ(DeviceApp::InitializationFailed, app.execute(true));
     EXPECT_TRUE(app.deviceTimer()->isActive());
     EXPECT_EQ(1, initialized.count());
-    ASSERT_TRUE(waitUntil([&] { return lateFrames() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return late.count() == 2; }));
     EXPECT_EQ(BasebandApp::UnknownState, app.state());
 
     // The next execute that succeeds follows the module's frames again.

@@ -10,6 +10,7 @@
 #include "device/RecordingParameterFile.hpp"
 #include "support/MessageLog.hpp"
 #include "support/QtPrinters.hpp"
+#include "support/RelayedPackets.hpp"
 #include "support/WirePayloads.hpp"
 
 #include "simmodule/Messages.hpp"
@@ -412,7 +413,7 @@ TEST(DaxApp, RefusedChipSettingFailsWithItsNameAndKeepsEverything)
             .reply(floatFrame(7, { 1, 1 }))
             .error(5));
     QSignalSpy initialized(&app, &DeviceApp::initialized);
-    QSignalSpy frames(&fixture.device(), &Device::sigNewDataFloat);
+    const RelayedPackets late(fixture.device(), simmodule::content::chip_frame, 7);
     MessageLog log;
     EXPECT_EQ(DeviceApp::InitializationFailed, app.execute());
     ASSERT_EQ(1, initialized.count());
@@ -424,7 +425,7 @@ TEST(DaxApp, RefusedChipSettingFailsWithItsNameAndKeepsEverything)
     EXPECT_EQ(3.0, app.detectionZoneEnd());
     EXPECT_FALSE(sandbox.stored(QStringLiteral("DAX/DetectionZoneStart")).isValid());
     EXPECT_FALSE(sandbox.stored(QStringLiteral("DAX/BasebandDownConversion")).isValid());
-    ASSERT_TRUE(waitUntil([&] { return frames.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return late.count() == 1; }));
     EXPECT_FALSE(app.deviceTimer()->isActive());
     EXPECT_EQ(DaxApp::UnknownState, app.state());
 }
