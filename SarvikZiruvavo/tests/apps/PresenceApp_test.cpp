@@ -285,10 +285,6 @@ TEST_F(PresenceAppTest, SilentModuleShowsNoConnectionUntilAReconnect)
     QSignalSpy initializing(&app(), &DeviceApp::initializing);
     QSignalSpy initialized(&app(), &DeviceApp::initialized);
     EXPECT_EQ(DeviceApp::InitializationFailed, app().execute(true));
-    std::cerr << "DEBUG err " << osprey.device().errorString().toStdString() << " conn "
-              << osprey.device().isConnected() << std::endl;
-    for (const auto& m : osprey.calls().methods())
-        std::cerr << "DEBUG " << m.constData() << std::endl;
     EXPECT_EQ(uint(PresenceApp::UnknownState), app().state());
     EXPECT_TRUE(app().deviceTimer()->isActive());
     EXPECT_EQ(0, initializing.count());
