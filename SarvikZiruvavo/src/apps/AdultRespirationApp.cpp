@@ -205,6 +205,8 @@ void AdultRespirationApp::resetSal()
 
 void AdultRespirationApp::onAppData(uint contentId, QByteArray data)
 {
+    if (!followsTheModule())
+        return;
     restartDeviceTimer();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     switch (contentId) {

@@ -160,6 +160,10 @@ signals:
     void heartrateChanged(float heartrate, float distance, float confidence, qlonglong timestamp);
 
 public slots:
+    // A data packet of the module: it restarts the device-alive timer, and a
+    // packet of the family's content ids is decoded. Nothing while the
+    // packets do not follow the module (followsTheModule: during an execute
+    // and after a failed one).
     void onAppData(uint contentId, QByteArray data);
     void resetSal();
 

@@ -145,6 +145,7 @@ DeviceApp::InitializationResult DeviceApp::execute(bool tryReconnect)
         recordLog(false);
     if (m_deviceTimer)
         m_deviceTimer->stop();
+    m_followsTheModule = false;
     // A reconnection leaves the state as it is until the module took the
     // configuration: while the module is away, the no-connection state
     // that had the page reconnect stays, instead of turning unknown at
@@ -160,6 +161,7 @@ DeviceApp::InitializationResult DeviceApp::execute(bool tryReconnect)
     if (configured.outcome == ConfigureOutcome::Gone)
         return InitializationFailed;
     const bool ok = configured.outcome == ConfigureOutcome::Succeeded;
+    m_followsTheModule = ok;
     // A refused configure sent nothing: the worker's text is another's.
     const QString error
         = configured.outcome == ConfigureOutcome::Refused ? QString() : m_device->errorString();

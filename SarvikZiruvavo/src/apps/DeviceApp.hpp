@@ -217,6 +217,8 @@ public slots:
     // hooks under "The steps of execute" below:
     //   1. refusesExecute: nothing changes, the result is InitializationFailed.
     //   2. A running recording stops, and so does the device-alive timer.
+    //      From here until a configure succeeds (6), followsTheModule is
+    //      false.
     //   3. Unless tryReconnect: resetValues, showUnknownState, initializing.
     //      A reconnection leaves the state as it is here (the no-connection
     //      state, while the page reconnects).
@@ -337,6 +339,14 @@ protected:
     void resumeRecording();
     // Restarts the device-alive timer when it runs (a data packet came).
     void restartDeviceTimer();
+    // Whether the module's data packets tell what the module does for the
+    // application: true until an execute starts, false from then until one
+    // succeeds. Meanwhile, and after a failed execute, packets still come of
+    // the run the configure stopped (a streaming module sent them before it
+    // took the stop), and a module that refused its configuration runs
+    // nothing the application asked for: the applications leave their state
+    // and the device-alive timer alone for them.
+    bool followsTheModule() const { return m_followsTheModule; }
     // The sleep-analysis plug-in the application was given, once it is
     // loaded; else null.
     SleepAnalysisInterface* sleepAnalysisPlugin() const;
@@ -455,6 +465,7 @@ private:
     const SleepAnalysisPlugin* m_sleepAnalysisPlugin = nullptr;
     bool m_configuring = false;
     bool m_deleteAfterConfigure = false;
+    bool m_followsTheModule = true;
 };
 
 template <typename Receiver>

@@ -183,6 +183,8 @@ void PresenceApp::onDeviceTimeout()
 
 void PresenceApp::onAppData(uint contentId, QByteArray data)
 {
+    if (!followsTheModule())
+        return;
     restartDeviceTimer();
     if (contentId == presenceSingleContentId)
         decodePresenceSingle(data);

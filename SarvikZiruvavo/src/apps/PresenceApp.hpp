@@ -219,6 +219,9 @@ public slots:
     // recording that would hold nothing the module sends is refused
     // (refuseRecordingOfNothing).
     void recordLog(bool enabled) override;
+    // A data packet of the module: it restarts the device-alive timer, and a
+    // presence packet is decoded. Nothing while the packets do not follow the
+    // module (followsTheModule: during an execute and after a failed one).
     void onAppData(uint contentId, QByteArray data);
 
 signals:

@@ -101,6 +101,8 @@ void RawApp::setState(RawState state)
 
 void RawApp::frameArrived()
 {
+    if (!followsTheModule())
+        return;
     restartDeviceTimer();
     setState(ConnectedState);
 }

@@ -3,7 +3,8 @@
 // under the baseband profile, and the application keeps no values of its
 // own. What they share: the zone (the module's limits, up to the longest
 // zone the application offers), the state (connected while frames arrive,
-// no connection once the device-alive timer runs out), the steps of execute
+// no connection once the device-alive timer runs out; not known during an
+// execute and after a failed one, whatever frames come), the steps of execute
 // (refused while the Device waits for its worker; the zone the module
 // reports, put on the settings page's grid, becomes the application's and
 // is stored), the settings under the application's group and the shared
@@ -100,6 +101,8 @@ protected:
     virtual void storeApplied(QSettings& settings, const ZoneGrid::Zone& zone);
 
     // A frame came: the module is connected, and the timer starts over.
+    // Nothing while the frames do not follow the module (followsTheModule:
+    // during an execute and after a failed one).
     void frameArrived();
 
     bool refusesExecute() override;

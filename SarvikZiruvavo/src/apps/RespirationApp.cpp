@@ -145,6 +145,8 @@ double RespirationApp::detectionZoneIncrement() const
 
 void RespirationApp::radarDataApp(uint contentId, QByteArray data)
 {
+    if (!followsTheModule())
+        return;
     restartDeviceTimer();
     if (contentId == respirationStatusId)
         decodeRespirationStatus(data);

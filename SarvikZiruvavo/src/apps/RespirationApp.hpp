@@ -156,6 +156,10 @@ signals:
     void logBreathingPatternChanged(bool enabled);
 
 public slots:
+    // A data packet of the module: it restarts the device-alive timer, and a
+    // respiration or sleep status is decoded. Nothing while the packets do
+    // not follow the module (followsTheModule: during an execute and after a
+    // failed one).
     void radarDataApp(uint contentId, QByteArray data);
     void saveSettings() override;
     void loadSettings() override;

@@ -19,8 +19,12 @@
 #include "support/ModuleMessages.hpp"
 #include "support/Pacing.hpp"
 #include "support/QtPrinters.hpp"
+#include "support/RelayedPackets.hpp"
+#include "support/WirePayloads.hpp"
 
+#include "simmodule/Messages.hpp"
 #include "simmodule/PayloadWriter.hpp"
+#include "simmodule/Rule.hpp"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -684,6 +688,40 @@ TEST_F(AdultRespirationAppTest, RunsOnTheSimulatedModule)
     EXPECT_TRUE(waitUntil([&] { return app->heartrate() > 50; }));
     ASSERT_TRUE(app->deviceTimer());
     EXPECT_TRUE(app->deviceTimer()->isActive());
+}
+
+// The module refuses the sensitivity; a sleep packet of the run the
+// configure stopped comes right before (a streaming module sends its last
+// frames before it takes the stop). The state stays unknown and the rate
+// cleared, whatever packets come, until an execute succeeds.
+TEST_F(AdultRespirationAppTest, FailedExecuteLeavesTheStateUnknownWhateverPacketsCome)
+{
+    constexpr quint32 lateFrame = 0xC0FFEE;
+    AdultRespirationApp* app = make();
+    const QByteArray body = sleepPacket(lateFrame, AdultRespirationApp::BreathingState, 13.5f);
+    module.module().add_rule_first(
+        simmodule::Rule(wire::sensitivity(app->sensitivity()))
+            .reply(simmodule::app_data_message(sleepId, simmodule::Bytes(body.begin(), body.end())))
+            .error(7)
+            .times(2));
+    const RelayedPackets late(*module.device(), sleepId, lateFrame);
+
+    EXPECT_EQ(DeviceApp::InitializationFailed, app->execute());
+    ASSERT_TRUE(waitUntil([&] { return late.count() == 1; }));
+    EXPECT_EQ(uint(AdultRespirationApp::UnknownState), app->state());
+    EXPECT_EQ(0.0f, app->rpm());
+    EXPECT_FALSE(app->deviceTimer()->isActive());
+
+    // The timer runs out long after the test looks: only a packet could
+    // change the state meanwhile.
+    app->setDeviceTimerInterval(10 * 60 * 1000);
+    EXPECT_EQ(DeviceApp::InitializationFailed, app->execute(true));
+    ASSERT_TRUE(waitUntil([&] { return late.count() == 2; }));
+    EXPECT_EQ(uint(AdultRespirationApp::UnknownState), app->state());
+    EXPECT_TRUE(app->deviceTimer()->isActive());
+
+    EXPECT_EQ(DeviceApp::InitializationSucceeded, app->execute());
+    EXPECT_TRUE(waitUntil([&] { return app->state() == AdultRespirationApp::BreathingState; }));
 }
 
 TEST_F(AdultRespirationAppTest, SilenceShowsNoConnection)

@@ -6,6 +6,7 @@
 #include "apps/RawAppFixture.hpp"
 #include "support/MessageLog.hpp"
 #include "support/QtPrinters.hpp"
+#include "support/RelayedPackets.hpp"
 #include "support/WirePayloads.hpp"
 
 #include "simmodule/Messages.hpp"
@@ -313,6 +314,10 @@ TEST(BasebandApp, SecondExecuteWhileConfiguringFailsAtOnce)
     EXPECT_TRUE(app.deviceTimer()->isActive());
 }
 
+// A module that refuses the profile, twice. Frames of the run the configure
+// stopped may still come (a streaming module sent them before it took the
+// stop): here one comes right before each refusal. A failed execute shows the
+// state as not known, whatever frames come after, until an execute succeeds.
 TEST(BasebandApp, FailedExecuteKeepsTheZoneAndLeavesTheTimerStopped)
 {
     Sandbox sandbox;
@@ -321,8 +326,15 @@ TEST(BasebandApp, FailedExecuteKeepsTheZoneAndLeavesTheTimerStopped)
     app.setDetectionZoneStart(1.0);
     app.setDetectionZoneEnd(3.0);
     app.saveSettings();
-    fixture.module().add_rule_first(simmodule::Rule(wire::loadProfile(0x57DABF09)).error(3));
+    constexpr uint32_t lateContent = 0x12345678;
+    constexpr uint32_t lateFrame = 0xC0FFEE;
+    fixture.module().add_rule_first(
+        simmodule::Rule(wire::loadProfile(0x57DABF09))
+            .reply(simmodule::app_data_message(lateContent, simmodule::PayloadWriter().u32(lateFrame).take()))
+            .error(3)
+            .times(2));
     QSignalSpy initialized(&app, &DeviceApp::initialized);
+    const RelayedPackets late(fixture.device(), lateContent, lateFrame);
     MessageLog log;
 
     EXPECT_EQ(DeviceApp::InitializationFailed, app.execute());
@@ -333,13 +345,23 @@ TEST(BasebandApp, FailedExecuteKeepsTheZoneAndLeavesTheTimerStopped)
     EXPECT_EQ(1.0, app.detectionZoneStart());
     EXPECT_EQ(3.0, app.detectionZoneEnd());
     EXPECT_EQ(1.0, sandbox.stored(QStringLiteral("Baseband/DetectionZoneStart")).toDouble());
+    ASSERT_TRUE(waitUntil([&] { return late.count() == 1; }));
     EXPECT_FALSE(app.deviceTimer()->isActive());
     EXPECT_EQ(BasebandApp::UnknownState, app.state());
 
-    // Reconnecting, a failure still starts the timer, so the page tries again.
+    // Reconnecting, a failure still starts the timer, so the page tries
+    // again once it runs out (not while the test looks: only a frame could
+    // change the state meanwhile).
+    app.setDeviceTimerInterval(10 * 60 * 1000);
     EXPECT_EQ(DeviceApp::InitializationFailed, app.execute(true));
     EXPECT_TRUE(app.deviceTimer()->isActive());
     EXPECT_EQ(1, initialized.count());
+    ASSERT_TRUE(waitUntil([&] { return late.count() == 2; }));
+    EXPECT_EQ(BasebandApp::UnknownState, app.state());
+
+    // The next execute that succeeds follows the module's frames again.
+    EXPECT_EQ(DeviceApp::InitializationSucceeded, app.execute());
+    EXPECT_TRUE(waitUntil([&] { return app.state() == BasebandApp::ConnectedState; }));
 }
 
 TEST(BasebandApp, StateFollowsTheDataAndTheDeviceAliveTimer)

@@ -10,6 +10,7 @@
 #include "device/RecordingParameterFile.hpp"
 #include "support/MessageLog.hpp"
 #include "support/QtPrinters.hpp"
+#include "support/RelayedPackets.hpp"
 #include "support/WirePayloads.hpp"
 
 #include "simmodule/Messages.hpp"
@@ -422,6 +423,9 @@ TEST(DaxApp, ExecuteSendsTheChipSettingsAndKeepsTheZoneTheChipConfirms)
     EXPECT_EQ(1, initialized.count());
 }
 
+// The chip refuses a setting; a frame of its earlier run (a running chip
+// goes on with it, as nothing stops it first) comes right before. The state
+// stays not known.
 TEST(DaxApp, RefusedChipSettingFailsWithItsNameAndKeepsEverything)
 {
     Sandbox sandbox;
@@ -430,8 +434,11 @@ TEST(DaxApp, RefusedChipSettingFailsWithItsNameAndKeepsEverything)
     app.setDetectionZoneStart(1.0);
     app.setDetectionZoneEnd(3.0);
     fixture.module().add_rule_first(
-        simmodule::Rule(simmodule::command::chip_set(simmodule::parameter::chip_downconversion)).error(5));
+        simmodule::Rule(simmodule::command::chip_set(simmodule::parameter::chip_downconversion))
+            .reply(floatFrame(7, { 1, 1 }))
+            .error(5));
     QSignalSpy initialized(&app, &DeviceApp::initialized);
+    const RelayedPackets late(fixture.device(), simmodule::content::chip_frame, 7);
     MessageLog log;
     EXPECT_EQ(DeviceApp::InitializationFailed, app.execute());
     ASSERT_EQ(1, initialized.count());
@@ -443,6 +450,7 @@ TEST(DaxApp, RefusedChipSettingFailsWithItsNameAndKeepsEverything)
     EXPECT_EQ(3.0, app.detectionZoneEnd());
     EXPECT_FALSE(sandbox.stored(QStringLiteral("DAX/DetectionZoneStart")).isValid());
     EXPECT_FALSE(sandbox.stored(QStringLiteral("DAX/BasebandDownConversion")).isValid());
+    ASSERT_TRUE(waitUntil([&] { return late.count() == 1; }));
     EXPECT_FALSE(app.deviceTimer()->isActive());
     EXPECT_EQ(DaxApp::UnknownState, app.state());
 }

@@ -12,6 +12,7 @@
 #include "support/ModuleMessages.hpp"
 #include "support/QtPrinters.hpp"
 #include "support/RecordedSession.hpp"
+#include "support/RelayedPackets.hpp"
 #include "support/WorkerHarness.hpp"
 
 #include "simmodule/Messages.hpp"
@@ -298,6 +299,40 @@ TEST_F(PresenceAppTest, SilentModuleShowsNoConnectionUntilAReconnect)
     EXPECT_TRUE(app().deviceTimer()->isActive());
     EXPECT_EQ(0, initialized.count());
     ASSERT_TRUE(waitUntil([&] { return app().state() == PresenceApp::NoConnectionState; }));
+}
+
+// The module refuses the sensitivity; a presence packet of the run the
+// configure stopped comes right before (a streaming module sends its last
+// frames before it takes the stop). The state stays unknown and the values
+// cleared, whatever packets come, until an execute succeeds.
+TEST_F(PresenceAppTest, FailedExecuteLeavesTheStateUnknownWhateverPacketsCome)
+{
+    constexpr quint32 lateFrame = 0xC0FFEE;
+    osprey.module.module().add_rule_first(
+        simmodule::Rule(wire::sensitivity(5))
+            .reply(simmodule::presence_single_message({ lateFrame, PresenceApp::PresenceState, 2.5f, 0, 90 }))
+            .error(7)
+            .times(2));
+    app().connectToDevice();
+    const RelayedPackets late(osprey.device(), singleId, lateFrame);
+
+    EXPECT_EQ(DeviceApp::InitializationFailed, app().execute());
+    ASSERT_TRUE(waitUntil([&] { return late.count() == 1; }));
+    EXPECT_EQ(uint(PresenceApp::UnknownState), app().state());
+    EXPECT_EQ(0.0, app().objectDistance());
+    EXPECT_EQ(0u, app().signalQuality());
+    EXPECT_FALSE(app().deviceTimer()->isActive());
+
+    // The timer runs out long after the test looks: only a packet could
+    // change the state meanwhile.
+    app().setDeviceTimerInterval(10 * 60 * 1000);
+    EXPECT_EQ(DeviceApp::InitializationFailed, app().execute(true));
+    ASSERT_TRUE(waitUntil([&] { return late.count() == 2; }));
+    EXPECT_EQ(uint(PresenceApp::UnknownState), app().state());
+    EXPECT_TRUE(app().deviceTimer()->isActive());
+
+    EXPECT_EQ(DeviceApp::InitializationSucceeded, app().execute());
+    EXPECT_TRUE(waitUntil([&] { return app().state() != PresenceApp::UnknownState; }));
 }
 
 TEST_F(PresenceAppTest, PacketsKeepTheTimerRunning)

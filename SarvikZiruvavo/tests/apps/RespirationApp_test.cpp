@@ -13,6 +13,7 @@
 #include "support/ModuleMessages.hpp"
 #include "support/Pacing.hpp"
 #include "support/QtPrinters.hpp"
+#include "support/RelayedPackets.hpp"
 
 #include "simmodule/Messages.hpp"
 #include "simmodule/Personality.hpp"
@@ -520,10 +521,19 @@ TEST_F(CorvidAppTest, ExecuteFromThePagesClosesAndReportsAReconnectionDoesNot)
     EXPECT_EQ(16u, app->rpm()) << "a reconnection keeps the values";
 }
 
+// The module refuses to run; a status of its earlier run comes right before
+// (a module that streamed sends its last frames before it takes a command).
+// The state stays unknown and the values cleared, whatever packets come.
 TEST_F(CorvidAppTest, FailedExecuteReportsTheWorkersReasonAndTimesOutOnlyWhenReconnecting)
 {
-    corvid->module().add_rule_first(simmodule::Rule({ 0x20, 0x01 }).error(5));
+    constexpr quint32 lateFrame = 0xC0FFEE;
+    corvid->module().add_rule_first(simmodule::Rule({ 0x20, 0x01 })
+                                        .reply(simmodule::respiration_status_message({ lateFrame, 1, 16 }))
+                                        .error(5)
+                                        .times(2));
     RespirationApp* app = make<RespirationApp>();
+    app->connectToDevice();
+    const RelayedPackets late(*corvid->device(), RespirationApp::respirationStatusId, lateFrame);
     Outcomes initialized(*app);
     MessageLog log;
 
@@ -531,13 +541,20 @@ TEST_F(CorvidAppTest, FailedExecuteReportsTheWorkersReasonAndTimesOutOnlyWhenRec
     EXPECT_EQ(QList<int> { DeviceApp::InitializationFailed }, initialized.results);
     EXPECT_EQ(QStringList { QStringLiteral("failed to set sensor mode run") }, initialized.errors);
     EXPECT_EQ(1, log.count(QStringLiteral("ERROR: Respiration app execute failed!")));
+    ASSERT_TRUE(waitUntil([&] { return late.count() == 1; }));
     EXPECT_EQ(uint(RespirationApp::UnknownState), app->state());
+    EXPECT_EQ(0u, app->rpm());
     EXPECT_FALSE(app->deviceTimer()->isActive());
     EXPECT_NE(nullptr, app->ledList());
 
+    // The timer runs out long after the test looks: only a packet could
+    // change the state meanwhile.
+    app->setDeviceTimerInterval(10 * 60 * 1000);
     EXPECT_EQ(DeviceApp::InitializationFailed, app->execute(true));
     EXPECT_EQ(1, initialized.results.size());
     EXPECT_TRUE(app->deviceTimer()->isActive());
+    ASSERT_TRUE(waitUntil([&] { return late.count() == 2; }));
+    EXPECT_EQ(uint(RespirationApp::UnknownState), app->state());
 }
 
 // The Device may go while execute waits for the worker (the module is
