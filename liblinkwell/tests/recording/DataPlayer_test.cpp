@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -392,31 +391,22 @@ TEST_F(Player, ARequestMadeDuringAReadReturnsOnceTheReadHasEnded)
 
         HeldStdout output;
         std::vector<Bytes> taken;
-        std::atomic<bool> read_ended { false };
-        std::thread reader([&] {
-            playback.io.read_packets(taken, 6158, 0);
-            read_ended = true;
-        });
+        std::thread reader([&] { playback.io.read_packets(taken, 6158, 0); });
         if (!output.wait_until_held()) {
             output.release();
             reader.join();
             FAIL() << "the read told nothing of the header line";
         }
-        bool ended_when_returned = false;
-        auto request = std::async(std::launch::async, [&] {
-            c.request(player);
-            ended_when_returned = read_ended;
-        });
-        // The read is let go once the request has returned, or, since the
-        // request should wait for it, after a while: how long decides
-        // nothing but how long the test takes.
-        request.wait_for(500ms);
+        auto request = std::async(std::launch::async, [&] { c.request(player); });
+        // A request that returns while the read is held has not waited for
+        // it. One that waits is seen for a while, then the read is let go:
+        // how long decides nothing but how long the test takes.
+        const bool returned_during_read = request.wait_for(500ms) == std::future_status::ready;
         output.release();
         request.get();
         reader.join();
-        const Labels read = testsupport::labels(taken);
-        EXPECT_TRUE(ended_when_returned)
-            << "the read went on after the request had returned, to " << read.size() << " packets";
+        EXPECT_FALSE(returned_during_read)
+            << "the read went on after the request had returned, to " << taken.size() << " packets";
 
         // The reads after it act on the request: nothing more once stopped
         // or paused, and with the loop off the rest of the pass under way
