@@ -37,8 +37,11 @@ public:
     DataPlayer& operator=(const DataPlayer&) = delete;
 
     // Requests act on the playback clock at once and on the recording at the
-    // connection's next read (or the next set_position). Stop rewinds: the
-    // next play starts at the first record, or where set_position put it.
+    // connection's next read (or the next set_position). A request made
+    // while the connection reads returns once that read has ended, so that
+    // nothing the read takes comes after it: once stop() has returned, no
+    // more of the stopped pass is read. Stop rewinds: the next play starts
+    // at the first record, or where set_position put it.
     void play();
     void pause();
     void stop();
@@ -59,7 +62,9 @@ public:
 
     // Whether playback starts again at the first record after the last. At
     // a positive rate a pass lasts at least 100 ms, so that a recording of
-    // no length does not start pass after pass at once.
+    // no length does not start pass after pass at once. Made while the
+    // connection reads, the change returns once that read has ended: once
+    // the loop is turned off, no new pass begins.
     void set_loop_mode_enabled(bool enabled);
     bool get_loop_mode_enabled() const;
 

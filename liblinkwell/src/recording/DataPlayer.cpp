@@ -145,8 +145,9 @@ public:
     // A converted packet that is not due yet.
     DataRecord pending_packet;
 
-    // Order: reader lock, then state lock; a state request takes the state
-    // lock alone.
+    // Order: reader lock, then state lock. A state request and a change of
+    // the loop mode take the reader lock too, so that they wait for a read
+    // under way; get_state takes the state lock alone.
     mutable std::mutex reader_lock;
     mutable std::mutex state_lock;
 
@@ -591,6 +592,9 @@ void DataPlayer::set_state(State state)
     if (state != StoppedState && state != PlayingState && state != PausedState)
         return;
     {
+        // After the read under way, if any: nothing it takes comes after
+        // the request has returned.
+        std::lock_guard<std::mutex> reading(d->reader_lock);
         std::lock_guard<std::mutex> lock(d->state_lock);
         d->request(state);
     }
@@ -641,7 +645,12 @@ float DataPlayer::get_playback_rate() const
 
 void DataPlayer::set_loop_mode_enabled(bool enabled)
 {
-    d->loop_mode.exchange(enabled);
+    {
+        // A read under way that has begun a new pass ends first; every read
+        // after it sees the new mode.
+        std::lock_guard<std::mutex> reading(d->reader_lock);
+        d->loop_mode.exchange(enabled);
+    }
     d->notify_change();
 }
 

@@ -14,7 +14,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <iostream>
 #include <stdexcept>
+#include <streambuf>
+#include <thread>
 
 using Sarvik::DataPlayer;
 using testsupport::byte_data_type;
@@ -31,6 +35,7 @@ using testsupport::write_session;
 namespace {
 
 using Labels = std::vector<std::string>;
+using namespace std::chrono_literals;
 
 // A player at rate -1 and its playback I/O.
 class UnpacedPlayback {
@@ -295,6 +300,123 @@ TEST_F(Player, LoopModeStartsAgainAfterTheLastRecord)
     player.set_loop_mode_enabled(false);
     EXPECT_EQ((Labels { "r1", "r2" }), playback.next());
     EXPECT_EQ(DataPlayer::PlayingState, player.get_state());
+}
+
+namespace {
+
+// Standard output that holds its first flush until the test lets it go: a
+// read that tells a record it cannot play (each report line is flushed at
+// once) stays under way inside the player, at that record, for as long as
+// the test wants. What is written goes nowhere.
+class HeldStdout : public std::streambuf {
+public:
+    HeldStdout()
+        : released_(released_promise_.get_future())
+        , previous_(std::cout.rdbuf(this))
+    { }
+    ~HeldStdout() override
+    {
+        release();
+        std::cout.rdbuf(previous_);
+    }
+    HeldStdout(const HeldStdout&) = delete;
+    HeldStdout& operator=(const HeldStdout&) = delete;
+
+    // Whether something flushed standard output (and is held there).
+    bool wait_until_held() { return held_.get_future().wait_for(30s) == std::future_status::ready; }
+    void release()
+    {
+        if (!released_once_) {
+            released_once_ = true;
+            released_promise_.set_value();
+        }
+    }
+
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    int sync() override
+    {
+        if (!holding_done_) {
+            holding_done_ = true;
+            held_.set_value();
+            released_.wait();
+        }
+        return 0;
+    }
+
+private:
+    std::promise<void> held_;
+    std::promise<void> released_promise_;
+    std::shared_future<void> released_;
+    bool released_once_ = false; // the test's thread
+    bool holding_done_ = false; // the writing thread
+    std::streambuf* previous_;
+};
+
+} // namespace
+
+// The application's requests meet a read that is under way on the reader
+// thread, here held at a header line it tells: each request returns only
+// once that read has ended, so that nothing the read takes comes after the
+// request has returned. Before, a stop returned at once while the read went
+// on taking the stopped pass, looped passes included, to the end of its
+// buffer, and turning the loop off did not wait for a read that was
+// beginning a new pass.
+TEST_F(Player, ARequestMadeDuringAReadReturnsOnceTheReadHasEnded)
+{
+    const Labels pass { "r0", "r1", "r2" };
+    const struct {
+        const char* name;
+        std::function<void(DataPlayer&)> request;
+        DataPlayer::State state;
+    } cases[] = {
+        { "stop", [](DataPlayer& p) { p.stop(); }, DataPlayer::StoppedState },
+        { "pause", [](DataPlayer& p) { p.pause(); }, DataPlayer::PausedState },
+        { "loop off", [](DataPlayer& p) { p.set_loop_mode_enabled(false); }, DataPlayer::PlayingState },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir recording;
+        UnpacedPlayback playback(write_session(recording.path(),
+            {
+                { byte_data_type, "r0", 0 },
+                { sleep_stage_type, "TimeStamp;Unlike;Its;Type\n", 1 },
+                { byte_data_type, "r1", 2 },
+                { byte_data_type, "r2", 3 },
+            },
+            4));
+        DataPlayer& player = playback.player;
+        player.set_loop_mode_enabled(true);
+        player.play();
+
+        HeldStdout output;
+        std::vector<Bytes> taken;
+        std::thread reader([&] { playback.io.read_packets(taken, 6158, 0); });
+        if (!output.wait_until_held()) {
+            output.release();
+            reader.join();
+            FAIL() << "the read told nothing of the header line";
+        }
+        auto request = std::async(std::launch::async, [&] { c.request(player); });
+        // A request that returns while the read is held has not waited for
+        // it. One that waits is seen for a while, then the read is let go:
+        // how long decides nothing but how long the test takes.
+        const bool returned_during_read = request.wait_for(500ms) == std::future_status::ready;
+        output.release();
+        request.get();
+        reader.join();
+        EXPECT_FALSE(returned_during_read)
+            << "the read went on after the request had returned, to " << taken.size() << " packets";
+
+        // The reads after it act on the request: nothing more once stopped
+        // or paused, and with the loop off the rest of the pass under way
+        // (a whole one when the read began it and held its first packet
+        // back for want of room), then nothing.
+        const Labels after = playback.next();
+        const size_t rest = c.state == DataPlayer::PlayingState ? std::min(after.size(), pass.size()) : 0;
+        EXPECT_EQ(Labels(pass.end() - static_cast<long>(rest), pass.end()), after);
+        EXPECT_EQ(c.state, player.get_state());
+    }
 }
 
 TEST_F(Player, RatesTooSmallToAdvanceTheClockAreRefused)

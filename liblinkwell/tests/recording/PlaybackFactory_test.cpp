@@ -49,7 +49,9 @@ using Labels = std::vector<std::string>;
 
 namespace {
 
-// Keeps a handle on the reader thread's CPU clock.
+// Keeps a handle on the reader thread's CPU clock, and on the reader and
+// dispatcher threads (which the connection owns) to wait for what they
+// have under way.
 class ObservedPlaybackFactory : public PlaybackFactory {
 public:
     using PlaybackFactory::PlaybackFactory;
@@ -62,13 +64,38 @@ public:
             pthread_getcpuclockid(pthread_self(), &id);
             reader_clock_.set_value(id);
         });
+        reader_ = thread;
         return thread;
+    }
+
+    Active* createDispatcherThread(const std::string& name, Logger& logger) override
+    {
+        dispatcher_ = PlaybackFactory::createDispatcherThread(name, logger);
+        return dispatcher_;
     }
 
     clockid_t reader_clock() { return reader_clock_.get_future().get(); }
 
+    // Returns once every packet the connection has read so far has reached
+    // its subscriptions: a task on the reader thread runs after the read
+    // under way has handed its packets to the dispatcher, and one on the
+    // dispatcher thread after they have been routed. However long that
+    // takes: one read of unpaced looping holds dozens of passes.
+    bool settle()
+    {
+        for (Active* thread : { reader_, dispatcher_ }) {
+            auto done = std::make_shared<std::promise<void>>();
+            thread->add([done] { done->set_value(); });
+            if (done->get_future().wait_for(30s) != std::future_status::ready)
+                return false;
+        }
+        return true;
+    }
+
 private:
     std::promise<clockid_t> reader_clock_;
+    Active* reader_ = nullptr;
+    Active* dispatcher_ = nullptr;
 };
 
 // The packets that reach a callback subscription, with their arrival times.
@@ -112,20 +139,10 @@ public:
         packets_.clear();
         times_.clear();
     }
-    // Waits until no packet has come for `quiet`: what the connection had
-    // taken in before has reached the callback.
-    bool wait_until_quiet(Clock::duration quiet)
+    Labels all() const
     {
-        size_t seen = count();
-        auto last_change = Clock::now();
-        return eventually([&] {
-            const size_t now = count();
-            if (now != seen) {
-                seen = now;
-                last_change = Clock::now();
-            }
-            return Clock::now() - last_change >= quiet;
-        });
+        std::lock_guard<std::mutex> lock(mutex_);
+        return labels(packets_);
     }
 
 private:
@@ -422,14 +439,17 @@ TEST_F(Playback, TheApplicationDrivesThePlayerWhileTheReaderPlays)
     }
     EXPECT_GT(connection.arrivals.count(), 0u);
 
-    // Still a working player: a full pass from the beginning.
+    // Still a working player: a full pass from the beginning, and no more.
     player.set_loop_mode_enabled(false);
     player.set_playback_rate(-1.0f);
     player.stop();
-    // The packets a pass of unpaced looping had queued can take a while to
-    // reach the callback on a loaded machine.
-    ASSERT_TRUE(connection.arrivals.wait_until_quiet(100ms));
+    // What was read before the stop reaches the callback first: one read
+    // of unpaced looping holds dozens of passes, which a loaded machine
+    // can take far longer than a moment to read and route.
+    ASSERT_TRUE(connection.factory.settle());
     connection.arrivals.clear();
     player.play();
-    EXPECT_EQ(byte_labels(20), connection.arrivals.wait_for(20));
+    connection.arrivals.wait_for(20);
+    ASSERT_TRUE(connection.factory.settle());
+    EXPECT_EQ(byte_labels(20), connection.arrivals.all());
 }
