@@ -4,14 +4,14 @@
 // has written everything (its destruction drains the queue and closes the
 // files). Handed over at once, the packets wait in memory that the queue
 // must first take from the system (up to its bound; a packet it drops is
-// handed over again a moment later); handed over at the recorder's pace, that memory is
-// used again. Beside it, for information: packets per second of 64-byte
-// packets, the rate with flush on write (every write waits for the device,
-// so it moves only 1 MiB), and a module's pace, two streams of 3,000
-// packets a second each for 3 s: the write calls that costs (those of the
-// close after the stop included) per second of the streams, the growth of
-// the resident size while they stream, and the time the recorder takes to
-// close after the stop. Under strace with these options the last shows a
+// handed over again a moment later); handed over at the recorder's pace,
+// that memory is used again. Beside it, for information: packets per second
+// of 64-byte packets, the rate with flush on write (every write waits for
+// the device, so it moves only 1 MiB), and a module's pace, two streams of
+// 3,000 packets a second each for 3 s: the write calls that costs (those of
+// the close after the stop included) per second of the streams, the growth
+// of the resident size while they stream, and the time the recorder takes
+// to close after the stop. Under strace with these options the last shows a
 // device that takes 2 ms a write: -f -qq --seccomp-bpf -o /dev/null
 // -e trace=write,pwrite64 -e inject=write,pwrite64:delay_exit=2000 (and
 // --benchmark_filter=3000 for the program).
@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -192,16 +191,6 @@ void BM_Recorder4KiBFlushOnWrite(benchmark::State& state)
     record(state, large_packet, flushed_count, true);
 }
 
-// The resident size of this process in bytes.
-long long resident_bytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long long pages = 0;
-    long long resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
 // Two streams at a module's pace: 3,000 packets a second each, 64-byte byte
 // data and float data, for 3 s, then a stop and the recorder's destruction.
 void BM_Recorder3000PerSecond(benchmark::State& state)
@@ -222,7 +211,7 @@ void BM_Recorder3000PerSecond(benchmark::State& state)
         auto recorder = std::make_unique<Sarvik::DataRecorder>(quiet_logger());
         recorder->start_recording(Sarvik::ByteDataType | Sarvik::FloatDataType, directory, {});
         const long long writes_before = testsupport::write_calls("/proc/self/io").value_or(0);
-        const long long resident_before = resident_bytes();
+        const long long resident_before = testsupport::resident_bytes();
         const auto start = std::chrono::steady_clock::now();
         auto next = start;
         for (int sent = 0; sent < rate * seconds;) {
@@ -234,7 +223,7 @@ void BM_Recorder3000PerSecond(benchmark::State& state)
                 dropped += !recorder->process(Sarvik::FloatDataType, floats);
             }
         }
-        growth += double(resident_bytes() - resident_before);
+        growth += double(testsupport::resident_bytes() - resident_before);
         const auto stop = std::chrono::steady_clock::now();
         recorder->stop_recording(Sarvik::ByteDataType | Sarvik::FloatDataType);
         recorder.reset();

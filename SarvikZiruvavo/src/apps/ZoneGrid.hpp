@@ -37,11 +37,11 @@ public:
     // The longest zone from the minimum (as it is) that is no longer than
     // maxLength: to the grid point nearest to maxLength from the minimum
     // (the maximum, where that lies beyond it), or the one below where the
-    // nearest lies beyond maxLength. The range slider keeps it as it is: a length limit
-    // that is no whole number of increments otherwise leaves an end that
-    // the slider moves to the nearest point and the length limit then moves
-    // the other end. Without an increment: the minimum to maxLength from it,
-    // within the maximum.
+    // nearest lies beyond maxLength. The range slider keeps it as it is: a
+    // length limit that is no whole number of increments otherwise leaves
+    // an end that the slider moves to the nearest point and the length
+    // limit then moves the other end. Without an increment: the minimum to
+    // maxLength from it, within the maximum.
     Zone longest(double maxLength) const;
 
 private:

@@ -214,8 +214,9 @@ public:
     // Sends the configuration to the module and waits (in a nested event
     // loop) until the worker has finished; the result carries the detection
     // zone the module reported. For playback a successful configure plays
-    // the recording from its first record. A failure when it failed, when another configure is
-    // running, or when the Device was deleted meanwhile.
+    // the recording from its first record. A failure when it failed, when
+    // another configure is running, or when the Device was deleted
+    // meanwhile.
     ConfigureResult configure(SarvikDeviceConfiguration config);
     // Queued; the outcome comes back as recordingDirectoryReady or
     // recordingError. True at once.

@@ -1,9 +1,9 @@
 // The module parameter file that the library stores with a recording session
 // ("sarvik_parameter_file.par" in the session directory, once, also when the
 // session is split into part folders): a text file of "key = value;" lines,
-// of which playback reads two. "RangeVec" holds the
-// range the module measured over, "ZoneSpan" the smallest zone start and the
-// largest zone end, each as two numbers, in metres:
+// of which playback reads two. "RangeVec" holds the range the module
+// measured over, "ZoneSpan" the smallest zone start and the largest zone
+// end, each as two numbers, in metres:
 //
 //   RangeVec = {0.2, 9.4};
 //   ZoneSpan = {0.4, 5.0};

@@ -2,9 +2,9 @@
 // dialog offers and come back, on every page and after every dialog; the
 // keyboard never stays with something the user cannot see, and the control
 // that has it after a key press shows it with its focus frame, drawn in
-// sight; a dialog answers Escape and Enter. Each key press runs under the runner's watchdog: Qt
-// Quick's walk round its focus chain from a hidden item never ends, and a
-// press that hangs ends the runner with a failure.
+// sight; a dialog answers Escape and Enter. Each key press runs under the
+// runner's watchdog: Qt Quick's walk round its focus chain from a hidden
+// item never ends, and a press that hangs ends the runner with a failure.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15

@@ -401,15 +401,13 @@ void DataRecorderPrivate::write_batch() noexcept
             data_files.flush(*session);
             index_writer.write_waiting_entries(*session);
         });
-    bool drops;
     {
         std::lock_guard<std::mutex> lock(mutex);
         batch->clear();
         if (!spare_batch)
             spare_batch = std::move(batch);
-        drops = !dropped.empty();
     }
-    if (drops)
+    if (drops_untold)
         run_task("report", [this] { report_dropped(); });
 }
 

@@ -7,11 +7,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +18,7 @@
 #include "log/ConsoleAndFileLogger.hpp"
 #include "simmodule/Messages.hpp"
 #include "simmodule/SimModule.hpp"
+#include "support/ProcessResources.hpp"
 
 namespace {
 
@@ -31,16 +30,6 @@ constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;
 #endif
-
-// The resident set of this process, in bytes.
-long resident_bytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
 
 // A 29-byte data packet that carries its index.
 simmodule::Bytes numbered_packet(uint64_t index)
@@ -110,8 +99,8 @@ TEST(Flood, MemoryStaysBoundedCommandsAreAnsweredAndNothingRoutedIsLost)
         }
     });
 
-    const long start_rss = resident_bytes();
-    long peak_rss = start_rss;
+    const long long start_rss = testsupport::resident_bytes();
+    long long peak_rss = start_rss;
     // Lossless and as fast as the connection takes it; more than it can take
     // in the time.
     module.send_burst(simmodule::DataSource::generate(numbered_packet), 100000000);
@@ -131,7 +120,7 @@ TEST(Flood, MemoryStaysBoundedCommandsAreAnsweredAndNothingRoutedIsLost)
             } catch (const std::exception&) { }
         }
         slowest = std::max(slowest, Clock::now() - sent);
-        peak_rss = std::max(peak_rss, resident_bytes());
+        peak_rss = std::max(peak_rss, testsupport::resident_bytes());
     }
     EXPECT_EQ(pings, answered) << "slowest round trip "
                                << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()
@@ -139,7 +128,7 @@ TEST(Flood, MemoryStaysBoundedCommandsAreAnsweredAndNothingRoutedIsLost)
     // The sanitizers keep freed memory in quarantine and shadow what is
     // touched: their resident set says nothing about the library's.
     if (!sanitized) {
-        EXPECT_LT(peak_rss - start_rss, 32L << 20);
+        EXPECT_LT(peak_rss - start_rss, 32LL << 20);
     }
     RecordProperty("routed", static_cast<int>(routed.load()));
     RecordProperty("rss_growth_kib", static_cast<int>((peak_rss - start_rss) >> 10));

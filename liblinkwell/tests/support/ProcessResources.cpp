@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "support/SimulatedConnection.hpp"
 
@@ -30,6 +31,15 @@ int open_descriptor_count()
 {
     // The iterator's own descriptor is counted too, the same each time.
     return entries("/proc/self/fd");
+}
+
+long long resident_bytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    long long resident = 0;
+    statm >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 std::optional<long long> write_calls(const char* io_file)

@@ -1,5 +1,5 @@
-// What the process holds right now, read from /proc: its threads and its
-// open file descriptors. Tests compare the counts before and after an object
+// What the process holds right now, read from /proc: its threads, its open
+// file descriptors and its resident memory. Tests compare the counts before and after an object
 // has come and gone to show that it left nothing running or open. And the
 // write system calls that the kernel has counted, which a slow device makes
 // wait each.
@@ -11,6 +11,9 @@ namespace testsupport {
 
 int thread_count();
 int open_descriptor_count();
+// The process's resident set, in bytes ("/proc/self/statm"); 0 where it
+// cannot be read.
+long long resident_bytes();
 
 // The write calls (of every kind) of the process ("/proc/self/io") or of
 // the calling thread ("/proc/thread-self/io"); none where the kernel does
