@@ -191,8 +191,8 @@ TEST(HostileRecordings, ACloseEntryThatEndsTheRecordingIsARecordWithoutBytes)
     EXPECT_TRUE(close.data.empty());
 }
 
-constexpr uint32_t presence_single_type = 0x1000;
-constexpr uint32_t near_ceiling = 0x01FFFF00;
+constexpr uint32_t hostile_presence_single = 0x1000;
+constexpr uint32_t hostile_near_ceiling = 0x01FFFF00;
 
 // An index of 100 entries that each claim a record just under the largest
 // size, all at the start of one sparse data file of 64 MiB that begins with
@@ -207,10 +207,10 @@ TEST(HostileRecordings, NearCeilingRecordsCostACountAndLetAStopIn)
     const TempDir dir;
     IndexFileWriter writer(dir.path(), hostile_session);
     const uint32_t f = writer.add_data_file("p.csv");
-    writer.write(f, presence_single_type,
+    writer.write(f, hostile_presence_single,
         bytes_of("TimeStamp;Counter;PresenceState;Distance;Direction;SignalQuality\n"), 0);
     for (uint32_t i = 1; i <= 100; ++i)
-        writer.write_entry(f, presence_single_type, 0, near_ceiling, i);
+        writer.write_entry(f, hostile_presence_single, 0, hostile_near_ceiling, i);
     writer.write(writer.add_data_file("f.dat"), float_type, bytes_of("ok"), 101);
     const std::string index = writer.finish();
     std::filesystem::resize_file(dir.path() + "/p.csv", 64 * 1024 * 1024);
@@ -267,15 +267,15 @@ TEST(HostileRecordings, RecordsLongerThanAnyMessageOfTheirTypeAreRefusedUnread)
         const char* name;
         uint32_t type;
     };
-    for (const Forged& forged : { Forged { "presence single", presence_single_type },
+    for (const Forged& forged : { Forged { "presence single", hostile_presence_single },
              Forged { "string data", 0x20 }, Forged { "float data", float_type } }) {
         SCOPED_TRACE(forged.name);
         const TempDir dir;
         IndexFileWriter writer(dir.path(), hostile_session);
         const uint32_t f = writer.add_data_file("forged");
-        writer.write_entry(f, ~forged.type, 0, near_ceiling, 0);
+        writer.write_entry(f, ~forged.type, 0, hostile_near_ceiling, 0);
         for (uint32_t i = 1; i <= forged_records; ++i)
-            writer.write_entry(f, forged.type, 0, near_ceiling, i);
+            writer.write_entry(f, forged.type, 0, hostile_near_ceiling, i);
         const std::string index = writer.finish();
         std::filesystem::resize_file(dir.path() + "/forged", 64 * 1024 * 1024);
 
@@ -311,7 +311,7 @@ TEST(HostileRecordings, RecordsLongerThanAnyMessageOfTheirTypeAreRefusedUnread)
         EXPECT_EQ(std::vector<std::string> { reason }, reasons);
         EXPECT_EQ(Sarvik::DataPlayer::StoppedState, player.get_state());
         // The first in full, the others counted in summaries.
-        const std::string size = ", size: " + std::to_string(near_ceiling);
+        const std::string size = ", size: " + std::to_string(hostile_near_ceiling);
         const std::string first = "WARNING: record longer than any message of its type, left unread\n"
                                   "data_type: "
             + std::to_string(forged.type) + size + "\n";
