@@ -78,12 +78,15 @@ public:
 
     // Records that cannot be played (no module message can be made of their
     // bytes, or it does not fit the connection's read buffer) are passed
-    // over: the first is told on standard output in full, the others are
-    // counted and told in a line "WARNING: <n> more records could not be
-    // played (last: data_type: <type>, size: <bytes>)" at most once a
-    // second and when the pass through the recording ends or playback
-    // stops; once a pass has ended with such records, the passes after it
-    // (a loop) tell nothing more of them.
+    // over. A record whose index entry makes it longer than any module
+    // message of its type is stored in is one of them, passed over without
+    // its bytes being read (as user headers and performance status records
+    // are, which are never played). The first is told on standard output in
+    // full, the others are counted and told in a line "WARNING: <n> more
+    // records could not be played (last: data_type: <type>, size: <bytes>)"
+    // at most once a second and when the pass through the recording ends or
+    // playback stops; once a pass has ended with such records, the passes
+    // after it (a loop) tell nothing more of them.
     //
     // Playback that cannot go on because the recording can no longer be read
     // (its index or data files were removed, cut or fail to read, or it

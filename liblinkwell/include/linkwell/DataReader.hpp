@@ -110,6 +110,14 @@ public:
     long long get_damaged_record_count() const;
 
 private:
+    // Playback reads through this.
+    friend class DataPlayerPrivate;
+    // read_record(), but a record whose index entry makes it longer than
+    // longest(its stored data type, the complement of the type bit for a
+    // user header) comes without its bytes, which are not read, and *unread
+    // is the size its entry gives (0 for a record that came whole).
+    DataRecord read_record_within(unsigned (*longest)(unsigned stored_data_type), unsigned* unread);
+
     std::unique_ptr<DataReaderPrivate> d;
 };
 

@@ -4,7 +4,9 @@
 #include <linkwell/DataReader.hpp>
 #include <linkwell/DataRecord.hpp>
 
+#include "recording/DataTypeTable.hpp"
 #include "recording/ElapsedTimer.hpp"
+#include "recording/RecordFormats.hpp"
 #include "recording/ReportThrottle.hpp"
 #include "recording/StdoutReport.hpp"
 
@@ -21,6 +23,22 @@
 #include <utility>
 
 namespace Sarvik {
+
+namespace {
+
+// The bytes of a stored record that playback reads: none of a record that it
+// never plays (a user header, a performance status), and none of one longer
+// than any module message of its type is stored in, which is damage or
+// forgery (and a packet no playback read could hold): such a record is
+// refused from its index entry.
+unsigned longest_played(unsigned stored_data_type)
+{
+    if (!is_single_data_type(stored_data_type) || stored_data_type == PerformanceStatusType)
+        return 0;
+    return static_cast<unsigned>(record_formats::longest_record(static_cast<DataType>(stored_data_type)));
+}
+
+} // namespace
 
 class DataPlayerPrivate {
 public:
@@ -431,17 +449,24 @@ DataPlayerPrivate::Take DataPlayerPrivate::take_next_record(unsigned room, bool 
         // Damaged records are passed over by the reader: a read that fails
         // meets files that were removed, cut or fail to read since the
         // reader opened them, and reading on would fail the same way.
-        DataRecord record = reader.read_record();
+        unsigned unread = 0;
+        DataRecord record = reader.read_record_within(longest_played, &unread);
         if (!record.is_valid) {
             fail(cannot_read());
             return Take::failed;
         }
         // The close entry that ends a recording comes back as an empty
         // record; it was never a module message.
-        if (record.data.empty() && reader.at_end())
+        if (record.data.empty() && unread == 0 && reader.at_end())
             return Take::nothing;
         if (record.is_user_header || record.data_type == PerformanceStatusType)
             continue;
+        if (unread > 0) {
+            refuse(record.data_type, unread,
+                { "WARNING: record longer than any message of its type, left unread",
+                    "data_type: " + std::to_string(record.data_type) + ", size: " + std::to_string(unread) });
+            return Take::failed;
+        }
         std::string warning;
         std::optional<Bytes> converted = convert(record, &warning);
         if (converted && converted->size() > room && !hold_longer)

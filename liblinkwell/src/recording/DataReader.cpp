@@ -33,6 +33,8 @@ public:
         unsigned data_type = 0;
         long long epoch = 0;
         unsigned char is_user_header = 0;
+        // The size of a record taken without its bytes, 0 for one read.
+        unsigned unread = 0;
     };
 
     int open(const std::string& meta_filename, int count);
@@ -48,8 +50,11 @@ public:
     // files too: at_end() then holds once no record is left that can be
     // read.
     void pass_over_damaged();
-    // Reads into the buffer, or, when record is given, into it whole.
-    int read(char* buffer, uint32_t length, Bytes* record, Read* out);
+    // Reads into the buffer, or, when record is given, into it whole, but
+    // for the bytes of a record longer than longest gives (when given).
+    int read(char* buffer, uint32_t length, Bytes* record, Read* out,
+        RecordingMetaFile::Longest longest = nullptr);
+    DataRecord read_record(RecordingMetaFile::Longest longest, unsigned* unread);
     template <typename Reading> int peek(Reading reading);
     template <typename Share, typename Seek>
     int seek(long long value, long long total, Share share, Seek seek);
@@ -213,7 +218,8 @@ RecordingMetaFile* DataReaderPrivate::reach_file()
     return file->at_end() ? nullptr : file;
 }
 
-int DataReaderPrivate::read(char* buffer, uint32_t length, Bytes* into, Read* out)
+int DataReaderPrivate::read(
+    char* buffer, uint32_t length, Bytes* into, Read* out, RecordingMetaFile::Longest longest)
 {
     *out = Read();
     for (;;) {
@@ -224,7 +230,7 @@ int DataReaderPrivate::read(char* buffer, uint32_t length, Bytes* into, Read* ou
             return 1;
         uint32_t type = 0;
         int64_t epoch = 0;
-        int n = into ? file->read_record(*into, length, &type, &epoch)
+        int n = into ? file->read_record(*into, length, &type, &epoch, longest, &out->unread)
                      : file->read_record(buffer, length, &type, &epoch);
         // The other records are still read.
         if (passed_over(n)) {
@@ -387,23 +393,35 @@ int DataReader::peek_record(unsigned char* buffer, unsigned length, unsigned* si
     return d->peek([&] { return read_record(buffer, length, size, data_type, epoch, is_user_header); });
 }
 
-DataRecord DataReader::read_record()
+DataRecord DataReaderPrivate::read_record(RecordingMetaFile::Longest longest, unsigned* unread)
 {
-    DataRecord record;
-    DataReaderPrivate::Read read;
+    DataRecord result;
+    Read out;
     // Each record comes whole: its data file holds it, and it is no larger
     // than the largest record that is read, so a damaged entry cannot ask
     // for more memory than that.
-    record.is_valid = d->read(nullptr, UINT_MAX, &d->record, &read) == 0;
-    record.data_type = read.data_type;
-    record.epoch = read.epoch;
-    record.is_user_header = read.is_user_header != 0;
-    record.meta_version = d->meta_version;
-    if (record.is_valid) {
-        d->record.resize(read.size);
-        record.data = std::move(d->record);
+    result.is_valid = read(nullptr, UINT_MAX, &record, &out, longest) == 0;
+    result.data_type = out.data_type;
+    result.epoch = out.epoch;
+    result.is_user_header = out.is_user_header != 0;
+    result.meta_version = meta_version;
+    if (result.is_valid) {
+        record.resize(out.size);
+        result.data = std::move(record);
     }
-    return record;
+    if (unread)
+        *unread = result.is_valid ? out.unread : 0;
+    return result;
+}
+
+DataRecord DataReader::read_record()
+{
+    return d->read_record(nullptr, nullptr);
+}
+
+DataRecord DataReader::read_record_within(unsigned (*longest)(unsigned stored_data_type), unsigned* unread)
+{
+    return d->read_record(longest, unread);
 }
 
 DataRecord DataReader::peek_record()

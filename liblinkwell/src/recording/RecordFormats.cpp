@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <locale>
 #include <sstream>
 #include <string>
 
 #include "common/LittleEndian.hpp"
+#include "link/ByteProtocol.hpp"
+#include "link/Reader.hpp"
 #include "recording/LocalTime.hpp"
 
 namespace Sarvik {
@@ -42,8 +45,10 @@ constexpr uint32_t sleepstage_id = 0x41083A02;
 constexpr uint32_t normalizedmovementlist_id = 0xC3A331CF;
 
 // Where the fields after the content id of an application-data message
-// begin, and the size of a respiration message.
+// begin, where those of a data message (0xA0 and its kind) do, and the size
+// of a respiration message.
 constexpr size_t app_data_head = 5;
+constexpr size_t data_message_head = 2;
 constexpr size_t respiration_size = 29;
 // A performance status message: its size and the two values that mark it.
 constexpr size_t performance_size = 106;
@@ -237,8 +242,8 @@ Record pulsedoppler(DataType type, ByteView m, bool& started)
 
 Record generic_data(ByteView m, uint8_t sub_type)
 {
-    if (m.size() >= 2 && m[0] == data_message && m[1] == sub_type)
-        return binary_after(m, 2);
+    if (m.size() >= data_message_head && m[0] == data_message && m[1] == sub_type)
+        return binary_after(m, data_message_head);
     return foreign();
 }
 
@@ -402,6 +407,11 @@ Record normalizedmovementlist(ByteView m, system_clock::time_point now)
 
 // ---- performance status -----------------------------------------------------
 
+constexpr const char* performance_title = "Radar performance status\n";
+constexpr const char* performance_time_label = "  |- timestamp: ";
+// The "%H:%M:%S" of its time stamp is formatted into this many bytes.
+constexpr size_t performance_clock_size = 16;
+
 struct PerformanceLine {
     const char* label;
     size_t offset;
@@ -440,15 +450,15 @@ Record performance_status(ByteView m, system_clock::time_point now)
         return refused("invalid performance status binary, expected size: " + std::to_string(performance_body)
             + ", actual: " + std::to_string(static_cast<long long>(m.size()) - 14));
     const std::tm local = local_time(now);
-    char clock[16];
+    char clock[performance_clock_size];
     std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
     const auto ms
         = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
 
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text << "Radar performance status\n";
-    text << "  |- timestamp: " << clock << '.' << ms << '\n';
+    text << performance_title;
+    text << performance_time_label << clock << '.' << ms << '\n';
     for (const auto& line : performance_lines) {
         const uint32_t value = little_endian::u32(&m[line.offset]);
         text << line.label;
@@ -462,34 +472,106 @@ Record performance_status(ByteView m, system_clock::time_point now)
     return text_record(Bytes(block.begin(), block.end()));
 }
 
-struct CsvHeader {
+// A CSV type: its header line, and what its writer puts into a data line
+// behind the time stamp, each field behind a ";": numbers (u32 fields and the
+// u8 direction) and floats (f32 fields) as text, then lists of floats or the
+// string message's text, which take the message's bytes from rest_from on.
+struct CsvType {
     DataType type;
-    const char* line;
+    const char* header;
+    unsigned numbers;
+    unsigned floats;
+    unsigned lists;
+    bool text;
+    size_t rest_from;
 };
 
-constexpr CsvHeader csv_headers[] = {
+constexpr CsvType csv_types[] = {
     { SleepDataType,
-        "TimeStamp;FrameCounter;State;RPM;ObjectDistance;SignalQuality;MovementSlow;MovementFast\n" },
-    { RespirationDataType, "TimeStamp;State;RPM;ObjectDistance;ObjectMovement;SignalQuality\n" },
-    { StringDataType, "TimeStamp;ContentId;Info;Message\n" },
-    { PresenceSingleDataType, "TimeStamp;Counter;PresenceState;Distance;Direction;SignalQuality\n" },
+        "TimeStamp;FrameCounter;State;RPM;ObjectDistance;SignalQuality;MovementSlow;MovementFast\n", 3, 4, 0,
+        false, 0 },
+    { RespirationDataType, "TimeStamp;State;RPM;ObjectDistance;ObjectMovement;SignalQuality\n", 3, 2, 0,
+        false, 0 },
+    { StringDataType, "TimeStamp;ContentId;Info;Message\n", 2, 0, 0, true, 14 },
+    { PresenceSingleDataType, "TimeStamp;Counter;PresenceState;Distance;Direction;SignalQuality\n", 4, 1, 0,
+        false, 0 },
     { PresenceMovingListDataType,
         "TimeStamp;Counter;PresenceState;MovementIntervalCount;DetectionCount;MovementSlowItem;"
-        "MovementFastItem;DetectionDistance;DetectionRadarCrossSection;DetectionVelocity\n" },
+        "MovementFastItem;DetectionDistance;DetectionRadarCrossSection;DetectionVelocity\n",
+        4, 0, 5, false, app_data_head + 4 * 4 },
     { RespirationDetectionListDataType,
         "TimeStamp;Counter;DetectionCount;DetectionDistanceItems;DetectionRadarCrossSectionItems;"
-        "DetectionVelocityItems\n" },
+        "DetectionVelocityItems\n",
+        2, 0, 3, false, app_data_head + 2 * 4 },
     { RespirationMovingListDataType,
-        "TimeStamp;Counter;MovementIntervalCount;MovementSlowItems;MovementFastItems\n" },
+        "TimeStamp;Counter;MovementIntervalCount;MovementSlowItems;MovementFastItems\n", 2, 0, 2, false,
+        app_data_head + 2 * 4 },
     { VitalSignsDataType,
         "TimeStamp;FrameCounter;State;RPM;Distance;RespirationConfidence;HeartBPM;HeartDistance;"
         "HeartConfidence;NormalizedMovementSlow;NormalizedMovementFast;NormalizedMovementStart;"
-        "NormalizedMovementEnd\n" },
-    { SleepStageDataType, "TimeStamp;FrameCounter;SleepStage;Confidence\n" },
+        "NormalizedMovementEnd\n",
+        2, 10, 0, false, 0 },
+    { SleepStageDataType, "TimeStamp;FrameCounter;SleepStage;Confidence\n", 3, 0, 0, false, 0 },
     { RespirationNormalizedMovementListDataType,
         "TimeStamp;Counter;Start;BinLength;Count;NormalizedMovementSlowItems;"
-        "NormalizedMovementFastItems\n" },
+        "NormalizedMovementFastItems\n",
+        2, 2, 2, false, app_data_head + 4 * 4 },
 };
+
+// ---- the longest records ----------------------------------------------------
+//
+// No message that a connection hands the recorder is as long as the
+// receiver's buffer: the receiver cuts each packet inside it and delivers
+// less than all of it (a framed packet without its checksum, a raw one
+// without its trailing byte); a playback connection's packets are at most
+// what one read of its reader takes. Each type's longest record follows from
+// what its writer above makes of a message that long:
+// - a binary record is the message behind its head;
+// - a CSV line is its time stamp (two parts, each at most the buffer it is
+//   formatted into), then per field a ";" and the field's text: a number at
+//   most 10 digits, a float at most longest_float_text; a list adds "[" and
+//   "]", and per item its text and a ","; the items are the message's bytes
+//   from rest_from on, four each, and string data's text is those bytes as
+//   they are; then "\n". The header line is a record of its type too;
+// - the performance status block is its title, its time stamp (the clock at
+//   most its buffer, a "." and at most four characters of milliseconds) and
+//   per value its label, at most 11 characters (a signed number) and "\n".
+// A client that feeds the recorder itself (DataRecorder::process) may hand
+// it longer messages than any connection does; their records are longer.
+constexpr size_t longest_message = ByteProtocol::buffer_size;
+static_assert(Reader::read_buffer_size <= longest_message, "a playback read holds no longer message");
+
+constexpr size_t time_stamp_part_size = 32;
+constexpr size_t longest_time_stamp = 2 * (time_stamp_part_size - 1);
+constexpr size_t longest_number_text = 10;
+constexpr size_t longest_signed_text = 11;
+// A float is written as the stream writes a double by default: six
+// significant digits with a sign, a point and an exponent of two digits at
+// most ("-1.17549e-38"; a float's decimal exponent stays within 45), or, as
+// long, in fixed form ("-0.000123457").
+constexpr size_t longest_float_text = 1 + 6 + 1 + 4;
+constexpr size_t longest_milliseconds_text = 4; // "-999" before 1970
+
+size_t longest_line(const CsvType& csv)
+{
+    const size_t rest = longest_message - csv.rest_from;
+    size_t line = longest_time_stamp + csv.numbers * (1 + longest_number_text)
+        + csv.floats * (1 + longest_float_text) + 1;
+    if (csv.lists > 0)
+        line += csv.lists * std::strlen(";[]") + rest / 4 * (longest_float_text + 1);
+    if (csv.text)
+        line += 1 + rest;
+    return std::max(line, std::strlen(csv.header));
+}
+
+size_t longest_performance_block()
+{
+    size_t block = std::strlen(performance_title) + std::strlen(performance_time_label)
+        + (performance_clock_size - 1) + 1 + longest_milliseconds_text + 1;
+    for (const auto& line : performance_lines)
+        block += std::strlen(line.label) + longest_signed_text + 1;
+    return block;
+}
 
 } // namespace
 
@@ -541,18 +623,46 @@ Record format(DataType type, ByteView m, system_clock::time_point now, bool& pul
 
 std::string csv_header_line(DataType type)
 {
-    for (const auto& header : csv_headers)
-        if (header.type == type)
-            return header.line;
+    for (const auto& csv : csv_types)
+        if (csv.type == type)
+            return csv.header;
     return {};
 }
 
 std::size_t longest_csv_header_line()
 {
     std::size_t longest = 0;
-    for (const auto& header : csv_headers)
-        longest = std::max(longest, std::char_traits<char>::length(header.line));
+    for (const auto& csv : csv_types)
+        longest = std::max(longest, std::strlen(csv.header));
     return longest;
+}
+
+std::size_t longest_record(DataType type)
+{
+    switch (type) {
+    case BasebandApDataType:
+    case BasebandIqDataType:
+    case PulseDopplerFloatDataType:
+    case PulseDopplerByteDataType:
+    case NoiseMapFloatDataType:
+    case NoiseMapByteDataType:
+    case RadarRfDataType:
+    case RadarRfNormalizedDataType:
+    case RadarBasebandFloatDataType:
+    case RadarBasebandQ15DataType:
+        return longest_message - app_data_head;
+    case FloatDataType:
+    case ByteDataType:
+        return longest_message - data_message_head;
+    case PerformanceStatusType:
+        return longest_performance_block();
+    default:
+        break;
+    }
+    for (const auto& csv : csv_types)
+        if (csv.type == type)
+            return longest_line(csv);
+    return 0;
 }
 
 const char* file_extension(DataType type)
@@ -591,13 +701,13 @@ const char* file_extension(DataType type)
 std::string csv_time_stamp(system_clock::time_point moment)
 {
     const std::tm local = local_time(moment);
-    char clock[32];
+    char clock[time_stamp_part_size];
     const size_t length = std::strftime(clock, sizeof clock, "%Y-%m-%dT%H:%M:%S", &local);
     const auto ms
         = std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count() % 1000;
     const long offset = local.tm_gmtoff;
     const long magnitude = offset < 0 ? -offset : offset;
-    char rest[32];
+    char rest[time_stamp_part_size];
     std::snprintf(rest, sizeof rest, ".%03d%c%02ld:%02ld", static_cast<int>(ms), offset < 0 ? '-' : '+',
         magnitude / 3600, magnitude % 3600 / 60);
     return std::string(clock, length) + rest;

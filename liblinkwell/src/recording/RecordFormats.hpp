@@ -62,6 +62,14 @@ std::string csv_header_line(DataType type);
 // begins as a header line and is longer is no header but damage.
 std::size_t longest_csv_header_line();
 
+// The longest record that format() stores for a message of the type that a
+// connection delivers (such a message is shorter than the receiver's buffer
+// of ByteProtocol::buffer_size bytes), its CSV header line included; 0 for a
+// value that is not one of the 23 types. A record longer than this holds no
+// message of a module; one that a client handed DataRecorder::process
+// itself may be longer.
+std::size_t longest_record(DataType type);
+
 // The extension of a finished data file: "dat", "csv" or "txt"; null for a
 // value that is not one of the 23 types.
 const char* file_extension(DataType type);

@@ -537,20 +537,23 @@ bool RecordingMetaFile::read_meta_entry(MetaEntry* entry)
 
 int RecordingMetaFile::read_record(char* buffer, uint32_t length, uint32_t* data_type, int64_t* epoch)
 {
-    return read_next_record(buffer, length, nullptr, data_type, epoch);
+    return read_next_record(buffer, length, nullptr, data_type, epoch, nullptr, nullptr);
 }
 
-int RecordingMetaFile::read_record(Bytes& record, uint32_t max_length, uint32_t* data_type, int64_t* epoch)
+int RecordingMetaFile::read_record(Bytes& record, uint32_t max_length, uint32_t* data_type, int64_t* epoch,
+    Longest longest, uint32_t* unread)
 {
-    return read_next_record(nullptr, max_length, &record, data_type, epoch);
+    return read_next_record(nullptr, max_length, &record, data_type, epoch, longest, unread);
 }
 
-int RecordingMetaFile::read_next_record(
-    char* buffer, uint32_t length, Bytes* grow, uint32_t* data_type, int64_t* epoch)
+int RecordingMetaFile::read_next_record(char* buffer, uint32_t length, Bytes* grow, uint32_t* data_type,
+    int64_t* epoch, Longest longest, uint32_t* unread)
 {
     // A close entry or a failed read hands out no bytes of an earlier read.
     if (grow)
         grow->clear();
+    if (unread)
+        *unread = 0;
     for (;;) {
         if (!is_open() || at_end())
             return ReadFailed;
@@ -574,7 +577,12 @@ int RecordingMetaFile::read_next_record(
         if (const int passed = pass_over_unreadable(entry, role, data_type, epoch))
             return passed;
         // The byte count comes back as an int.
-        const uint32_t size = std::min({ length, entry.bytes_written, static_cast<uint32_t>(INT_MAX) });
+        uint32_t size = std::min({ length, entry.bytes_written, static_cast<uint32_t>(INT_MAX) });
+        if (longest && entry.bytes_written > longest(entry.data_type)) {
+            size = 0;
+            if (unread)
+                *unread = entry.bytes_written;
+        }
         DataFile& file = m_data_files[entry.filename_index];
         const bool read = grow ? read_growing(file, entry.offset, *grow, size)
                                : size == 0 || read_data(file, entry.offset, buffer, size);

@@ -120,10 +120,16 @@ public:
     // its record and copies nothing. Only a record that its data file holds
     // whole is read, also when the length would take part of it.
     int read_record(char* buffer, uint32_t length, uint32_t* data_type, int64_t* epoch);
+    // The longest record of a stored data type (for a user header the
+    // complement of its type bit) whose bytes a reading wants.
+    using Longest = uint32_t (*)(uint32_t stored_data_type);
     // The same into a vector that holds the record (at most max_length
     // bytes) and grows as its bytes are read, not at once to the size that
-    // the entry claims.
-    int read_record(Bytes& record, uint32_t max_length, uint32_t* data_type, int64_t* epoch);
+    // the entry claims. With longest given, a record that its entry makes
+    // longer than longest(its stored data type) is taken without its bytes
+    // (none is read) and *unread is the size its entry gives; else 0.
+    int read_record(Bytes& record, uint32_t max_length, uint32_t* data_type, int64_t* epoch,
+        Longest longest = nullptr, uint32_t* unread = nullptr);
 
     // After DataFileDamaged or EntryDamaged: what the record passed over
     // could not be read from.
@@ -208,7 +214,8 @@ private:
     // no entry is left or the chunk cannot be read.
     bool peek_entry(MetaEntry* entry, Role* role);
 
-    int read_next_record(char* buffer, uint32_t length, Bytes* grow, uint32_t* data_type, int64_t* epoch);
+    int read_next_record(char* buffer, uint32_t length, Bytes* grow, uint32_t* data_type, int64_t* epoch,
+        Longest longest, uint32_t* unread);
     // Moves past a record that was read or passed over, as reading does.
     void move_past(const MetaEntry& entry);
     // Passes over the entry's record, whose entry (EntryDamaged) or data

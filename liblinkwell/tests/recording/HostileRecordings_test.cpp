@@ -9,6 +9,7 @@
 
 #include "recording/PlaybackModuleIo.hpp"
 #include "support/IndexFileWriter.hpp"
+#include "support/ProcessResources.hpp"
 #include "support/RecordingLogger.hpp"
 #include "support/SimulatedConnection.hpp"
 #include "support/StdoutCapture.hpp"
@@ -190,24 +191,27 @@ TEST(HostileRecordings, ACloseEntryThatEndsTheRecordingIsARecordWithoutBytes)
     EXPECT_TRUE(close.data.empty());
 }
 
+constexpr uint32_t hostile_presence_single = 0x1000;
+constexpr uint32_t hostile_near_ceiling = 0x01FFFF00;
+
 // An index of 100 entries that each claim a record just under the largest
 // size, all at the start of one sparse data file of 64 MiB that begins with
 // a presence-single header line: 4 KB that ask the player for 3.2 GB of
-// "header lines". Played as a connection plays it, each record is damage,
-// counted, never quoted, and a stop is taken after the record being read,
-// not after the recording.
+// "header lines", and a float record that plays, so that the loop goes on.
+// Played as a connection plays it, each record is damage, counted, never
+// quoted, and a stop is taken after the record being read, not after the
+// recording.
 TEST(HostileRecordings, NearCeilingRecordsCostACountAndLetAStopIn)
 {
     using namespace std::chrono_literals;
-    constexpr uint32_t presence_single_type = 0x1000;
-    constexpr uint32_t near_ceiling = 0x01FFFF00;
     const TempDir dir;
     IndexFileWriter writer(dir.path(), hostile_session);
     const uint32_t f = writer.add_data_file("p.csv");
-    writer.write(f, presence_single_type,
+    writer.write(f, hostile_presence_single,
         bytes_of("TimeStamp;Counter;PresenceState;Distance;Direction;SignalQuality\n"), 0);
     for (uint32_t i = 1; i <= 100; ++i)
-        writer.write_entry(f, presence_single_type, 0, near_ceiling, i);
+        writer.write_entry(f, hostile_presence_single, 0, hostile_near_ceiling, i);
+    writer.write(writer.add_data_file("f.dat"), float_type, bytes_of("ok"), 101);
     const std::string index = writer.finish();
     std::filesystem::resize_file(dir.path() + "/p.csv", 64 * 1024 * 1024);
 
@@ -241,11 +245,88 @@ TEST(HostileRecordings, NearCeilingRecordsCostACountAndLetAStopIn)
     EXPECT_EQ(Sarvik::DataPlayer::StoppedState, player.get_state());
     const std::string told = output.first_bytes();
     EXPECT_LT(output.bytes(), 4096u) << told.substr(0, 1000);
-    EXPECT_NE(std::string::npos,
-        told.find("WARNING: invalid header for presence single data: 33554176 bytes, longer than any header "
-                  "line\nWARNING: failed to convert bytes from disk to valid packet\n"
+    EXPECT_EQ(0u,
+        told.find("WARNING: record longer than any message of its type, left unread\n"
                   "data_type: 4096, size: 33554176\n"))
         << told.substr(0, 1000);
+}
+
+// The forged index as a file of 33 KB makes it: 1,000 entries that each
+// claim a record of just under 32 MiB at the start of a sparse data file of
+// 64 MiB, behind a user header of that size too. No message of the type is
+// stored in a record that long: each is refused from its entry, counted as a
+// record that cannot be played, and the pass, which plays nothing, ends
+// playback with its reason, having read little more than the index file.
+// (Each record was read whole, 32 MiB, before it was refused, and a user
+// header before it was passed over: 148 s for a pass.)
+TEST(HostileRecordings, RecordsLongerThanAnyMessageOfTheirTypeAreRefusedUnread)
+{
+    constexpr size_t forged_records = 1000;
+    constexpr long long read_bound = 1024 * 1024;
+    struct Forged {
+        const char* name;
+        uint32_t type;
+    };
+    for (const Forged& forged : { Forged { "presence single", hostile_presence_single },
+             Forged { "string data", 0x20 }, Forged { "float data", float_type } }) {
+        SCOPED_TRACE(forged.name);
+        const TempDir dir;
+        IndexFileWriter writer(dir.path(), hostile_session);
+        const uint32_t f = writer.add_data_file("forged");
+        writer.write_entry(f, ~forged.type, 0, hostile_near_ceiling, 0);
+        for (uint32_t i = 1; i <= forged_records; ++i)
+            writer.write_entry(f, forged.type, 0, hostile_near_ceiling, i);
+        const std::string index = writer.finish();
+        std::filesystem::resize_file(dir.path() + "/forged", 64 * 1024 * 1024);
+
+        testsupport::RecordingLogger logger;
+        Sarvik::DataPlayer player(index, -1);
+        std::vector<std::string> reasons;
+        player.set_error_callback([&](const std::string& reason) { reasons.push_back(reason); });
+        PlaybackModuleIo io(logger, player);
+        player.set_playback_rate(-1.0f);
+        player.play();
+        Bytes buffer(6158);
+        long long read = 0;
+        size_t packets = 0;
+        const std::string told = stdout_of([&] {
+            const auto bytes_read
+                = [] { return testsupport::bytes_read("/proc/thread-self/io").value_or(0); };
+            const long long before = bytes_read();
+            // Ended early once the reads are past the bound: unbounded, they
+            // would take 32 GB. (Each look at the count reads 100 bytes.)
+            for (size_t n = 0;
+                 n < 10 * forged_records && player.get_state() != Sarvik::DataPlayer::StoppedState; ++n) {
+                packets += io.read(buffer.data(), static_cast<unsigned>(buffer.size()), 0) > 0;
+                if (n % 16 == 0 && bytes_read() - before > read_bound)
+                    break;
+            }
+            read = bytes_read() - before;
+        });
+
+        ASSERT_TRUE(testsupport::bytes_read("/proc/thread-self/io")) << "the kernel counts no bytes read";
+        EXPECT_LE(read, read_bound);
+        EXPECT_EQ(0u, packets);
+        const std::string reason = "the recording holds no record that can be played: " + index;
+        EXPECT_EQ(std::vector<std::string> { reason }, reasons);
+        EXPECT_EQ(Sarvik::DataPlayer::StoppedState, player.get_state());
+        // The first in full, the others counted in summaries.
+        const std::string size = ", size: " + std::to_string(hostile_near_ceiling);
+        const std::string first = "WARNING: record longer than any message of its type, left unread\n"
+                                  "data_type: "
+            + std::to_string(forged.type) + size + "\n";
+        EXPECT_EQ(0u, told.find(first)) << told.substr(0, 1000);
+        size_t summarised = 0;
+        const std::string summary = "WARNING: ";
+        const std::string more = " more records could not be played (last: data_type: "
+            + std::to_string(forged.type) + size + ")\n";
+        for (size_t at = told.find(more); at != std::string::npos; at = told.find(more, at + 1)) {
+            const size_t start = told.rfind(summary, at) + summary.size();
+            summarised += std::stoul(told.substr(start, at - start));
+        }
+        EXPECT_EQ(forged_records - 1, summarised) << told.substr(0, 1000);
+        EXPECT_NE(std::string::npos, told.find("WARNING: playback stopped: " + reason + "\n"));
+    }
 }
 
 } // namespace

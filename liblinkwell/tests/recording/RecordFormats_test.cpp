@@ -1,11 +1,14 @@
 // What a data file stores for one module message of each type: one golden
 // record per writer, the messages each writer refuses (short, foreign or
 // with counts that claim more than the message holds) and the warning a
-// recorder logs for them, the pulse-Doppler start, the CSV time stamp and
-// the radar settings file, also under a comma-decimal locale.
+// recorder logs for them, the pulse-Doppler start, the CSV time stamp, the
+// longest record of each type and the radar settings file, also under a
+// comma-decimal locale.
 #include "recording/RecordFormats.hpp"
 
 #include <linkwell/DataRecorder.hpp>
+
+#include "link/ByteProtocol.hpp"
 
 #include "support/LogChecks.hpp"
 #include "support/MessagePackets.hpp"
@@ -375,6 +378,117 @@ TEST(CsvHeaders, NameTheFieldsOfEachCsvType)
     EXPECT_STREQ("csv", record_formats::file_extension(VitalSignsDataType));
     EXPECT_STREQ("dat", record_formats::file_extension(RadarBasebandQ15DataType));
     EXPECT_EQ(nullptr, record_formats::file_extension(static_cast<DataType>(3)));
+}
+
+// The longest message a live link delivers: a framed packet that fills the
+// receiver's buffer but for its checksum and the end byte's place.
+constexpr size_t longest_framed_message = ByteProtocol::buffer_size - 2;
+
+// Float values whose texts are the longest the writers make.
+float longest_float_value(size_t i)
+{
+    const float values[] = { -1.17549435e-38f, -0.000123456791f, -3.40282347e+38f, -1.23456789e-10f };
+    return values[i % 4];
+}
+
+// The message grown to the longest message, each list item a long float.
+Bytes with_long_floats(PayloadBuilder message)
+{
+    for (size_t i = 0; message.build().size() + 4 <= longest_framed_message; ++i)
+        message.f32(longest_float_value(i));
+    return message;
+}
+
+// Per type, the message of the longest record its writer makes: every number
+// at its longest text, lists and texts as long as the message can hold.
+std::vector<std::pair<DataType, Bytes>> longest_messages()
+{
+    const uint32_t most = 0xFFFFFFFF;
+    const auto binary = [](PayloadBuilder head) {
+        return head.bytes(Bytes(longest_framed_message - head.build().size(), 0x7D)).build();
+    };
+    PayloadBuilder sleep = appdata(0x2375A16C).u32(most).u32(most);
+    sleep.f32(longest_float_value(0)).f32(longest_float_value(1)).u32(most);
+    sleep.f32(longest_float_value(2)).f32(longest_float_value(3));
+    PayloadBuilder vital = appdata(0x20020102).u32(most).u32(most);
+    for (size_t i = 0; i < 10; ++i)
+        vital.f32(longest_float_value(i));
+    Bytes performance = performance_message();
+    for (size_t at = 14; at < 102; at += 4)
+        for (size_t i = 0; i < 4; ++i)
+            performance[at + i] = at == 98 ? (i == 3 ? 0x80 : 0) : 0xFF;
+    // Counts that take the message's room: 8 bytes per interval, 12 per
+    // detection.
+    const auto room = [](size_t fixed, size_t per_item) {
+        return static_cast<uint32_t>((longest_framed_message - fixed) / per_item);
+    };
+    const std::string text(longest_framed_message - 14, 'x');
+    return {
+        { BasebandApDataType, binary(appdata(0x0D)) },
+        { BasebandIqDataType, binary(appdata(0x0C)) },
+        { PulseDopplerFloatDataType, binary(appdata(0x10).u32(1).u32(2).u32(0)) },
+        { PulseDopplerByteDataType, binary(appdata(0x11).u32(1).u32(2).u32(0)) },
+        { NoiseMapFloatDataType, binary(appdata(0x12).u32(1).u32(2).u32(0)) },
+        { NoiseMapByteDataType, binary(appdata(0x13).u32(1).u32(2).u32(0)) },
+        { FloatDataType, binary(data_message(0x12)) },
+        { ByteDataType, binary(data_message(0x10)) },
+        { RadarRfDataType, binary(appdata(0xC1A3117E)) },
+        { RadarRfNormalizedDataType, binary(appdata(0xB13B8F12)) },
+        { RadarBasebandFloatDataType, binary(appdata(0x026F1379)) },
+        { RadarBasebandQ15DataType, binary(appdata(0xEC8D0AA5)) },
+        { SleepDataType, sleep },
+        { RespirationDataType,
+            appdata(0x2375FE26)
+                .u32(most)
+                .u32(most)
+                .u32(most)
+                .f32(longest_float_value(0))
+                .f32(longest_float_value(1))
+                .u32(most) },
+        { StringDataType,
+            data_message(0x13)
+                .u32(most)
+                .u32(most)
+                .u32(static_cast<uint32_t>(text.size()))
+                .text(text, false) },
+        { PresenceSingleDataType,
+            appdata(0x723BFA1E).u32(most).u32(most).f32(longest_float_value(0)).u8(255).u32(most) },
+        { PresenceMovingListDataType,
+            with_long_floats(appdata(0x723BFA1F).u32(most).u32(most).u32(room(21, 8)).u32(0)) },
+        { RespirationDetectionListDataType,
+            with_long_floats(appdata(0x610A3B02).u32(most).u32(room(13, 12))) },
+        { RespirationMovingListDataType, with_long_floats(appdata(0x610A3B00).u32(most).u32(room(13, 8))) },
+        { VitalSignsDataType, vital },
+        { SleepStageDataType, appdata(0x41083A02).u32(most).u32(most).u32(most) },
+        { RespirationNormalizedMovementListDataType,
+            with_long_floats(appdata(0xC3A331CF)
+                                 .u32(most)
+                                 .f32(longest_float_value(0))
+                                 .f32(longest_float_value(1))
+                                 .u32(room(21, 8))) },
+        { PerformanceStatusType, performance },
+    };
+}
+
+// A record longer than its type's longest is no module message's, so a
+// player passes over it without reading it; a bound too short would lose
+// real records, one far too long would let a forged index cost much.
+TEST(LongestRecords, HoldTheRecordOfTheLongestMessageOfEachType)
+{
+    const TimeZone zone("XXX-01:30");
+    std::vector<std::pair<DataType, Bytes>> messages = longest_messages();
+    ASSERT_EQ(23u, messages.size());
+    for (const auto& [type, message] : messages) {
+        SCOPED_TRACE(DataRecorder::data_type_to_string(type));
+        ASSERT_LE(message.size(), longest_framed_message);
+        const auto record = format(type, message);
+        ASSERT_FALSE(record.empty()) << record.refusal;
+        const size_t longest = record_formats::longest_record(type);
+        EXPECT_LE(record.size, longest);
+        EXPECT_LT(longest - std::min(longest, record.size), 64u) << record.size;
+        EXPECT_LE(record_formats::csv_header_line(type).size(), longest);
+    }
+    EXPECT_EQ(0u, record_formats::longest_record(static_cast<DataType>(3)));
 }
 
 class RadarSettings : public UnderLocale { };

@@ -42,15 +42,29 @@ long long resident_bytes()
     return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-std::optional<long long> write_calls(const char* io_file)
+namespace {
+
+std::optional<long long> io_count(const char* io_file, const std::string& field)
 {
     std::ifstream io(io_file);
     std::string name;
     long long value = 0;
     while (io >> name >> value)
-        if (name == "syscw:")
+        if (name == field)
             return value;
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<long long> write_calls(const char* io_file)
+{
+    return io_count(io_file, "syscw:");
+}
+
+std::optional<long long> bytes_read(const char* io_file)
+{
+    return io_count(io_file, "rchar:");
 }
 
 bool resources_back_to(int threads, int descriptors)
