@@ -13,10 +13,11 @@
 // path instead (fixup): the file the name stands for when that file is
 // there, otherwise the folder the name names, for the dialog to go into, or
 // the name as a whole path, which the dialog does not take (it goes to the
-// folder above it). While the box holds anything else (as typed, or the
-// folder shown with the file of `name` in it) the box's input is
-// Intermediate, never Invalid: any text can be typed. The documents reach
-// it as the QML type SvRecordingName (QmlTypes.cpp).
+// folder above it). The box also shows that path when it loses the
+// keyboard. While the box holds anything else (as typed, or the folder shown
+// with the file of `name` in it) its input is Intermediate, never Invalid:
+// any text can be typed. The documents reach it as the QML type
+// SvRecordingName (QmlTypes.cpp).
 #pragma once
 
 #include <QString>
