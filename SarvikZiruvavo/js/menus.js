@@ -78,6 +78,15 @@ function recordingTableOf(content) {
     });
 }
 
+// The path box of a file dialog's own view below its content (the text
+// field over its list, which it reads a name from on Enter); null when there
+// is none (the system's dialog).
+function recordingPathFieldOf(content) {
+    return itemBelow(content, function (item) {
+        return typeof item.doAccept === "function" && item.validator !== undefined;
+    });
+}
+
 // The room a column's title needs in its header: the header's text of that
 // title with its margins, in whole pixels; 0 without one.
 function titleWidth(header, title) {

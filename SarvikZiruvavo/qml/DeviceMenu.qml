@@ -7,6 +7,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Dialogs 1.3
 import QtQuick.Window 2.15
+import com.sarvik.recordingname 1.0
 import "../js/global.js" as Global
 import "../js/menus.js" as Menus
 
@@ -51,6 +52,27 @@ Item {
             if (notice !== "")
                 dialog.open(Menus.moduleNoticeTitle, notice);
         }
+    }
+
+    // What a name given in the file dialog stands for: the folder it shows,
+    // and the index file's name, which it shows below its list. It checks
+    // the dialog's path box, so that Enter there hands the dialog the whole
+    // path of the name typed.
+    SvRecordingName {
+        id: recordingName
+        folder: deviceMenu.recordingDialog ? deviceMenu.recordingDialog.folder : ""
+        name: Menus.recordingNameFilter
+    }
+    // The dialog's path box; null for the system's dialog.
+    property Item recordingPathField: null
+    // The recording the dialog was accepted with: the file chosen in its
+    // list, or, with none chosen (Open or Enter with the name it shows, or
+    // with a name typed), the file that the path box, or else the folder
+    // shown, stands for.
+    function recordingAccepted(fileUrl) {
+        if (String(fileUrl) !== "")
+            return fileUrl;
+        return recordingName.fileUrl(recordingPathField ? recordingPathField.text : "");
     }
 
     // The file dialog's answers.
@@ -263,6 +285,9 @@ Item {
         // is larger.
         onLoaded: {
             deviceMenu.recordingTable = Menus.recordingTableOf(item.contentItem);
+            deviceMenu.recordingPathField = Menus.recordingPathFieldOf(item.contentItem);
+            if (deviceMenu.recordingPathField)
+                deviceMenu.recordingPathField.validator = recordingName;
             item.width = Math.max(item.width,
                                   Math.min(Menus.recordingDialogWidth, deviceMenu.Screen.desktopAvailableWidth));
             item.height = Math.max(item.height,
@@ -274,8 +299,9 @@ Item {
             selectExisting: true
             selectMultiple: false
             onAccepted: {
-                deviceMenu.lastRecordingFolder = Menus.folderOfFile(fileUrl);
-                deviceMenu.openRecording(fileUrl);
+                var file = deviceMenu.recordingAccepted(fileUrl);
+                deviceMenu.lastRecordingFolder = Menus.folderOfFile(file);
+                deviceMenu.openRecording(file);
             }
             onRejected: {
                 deviceMenu.lastRecordingFolder = String(folder);

@@ -10,6 +10,7 @@
 #include "charts/ColormapChart.hpp"
 #include "core/KeyboardFocusVisibility.hpp"
 #include "core/OnlineUpgrade.hpp"
+#include "core/RecordingName.hpp"
 #include "core/WindowGraphicsRelease.hpp"
 #include "device/Device.hpp"
 #include "device/DeviceAppInterface.hpp"
@@ -55,6 +56,7 @@ const QmlType programTypes[] = {
     { { "com.sarvik.rvi.firmwareimage", "FirmwareImage" }, &registerAs<FirmwareImage> },
     { { "com.sarvik.windowgraphics", "SvWindowGraphicsRelease" }, &registerAs<WindowGraphicsRelease> },
     { { "com.sarvik.keyboardfocus", "SvKeyboardFocus" }, &registerKeyboardFocus },
+    { { "com.sarvik.recordingname", "SvRecordingName" }, &registerAs<RecordingName> },
 };
 
 // The text font the pages ask for by name, and the free font the program

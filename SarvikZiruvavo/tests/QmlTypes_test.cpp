@@ -42,6 +42,7 @@ TEST(QmlTypesTest, TypesAreRegisteredInTheirOrderAndImportable)
         { QStringLiteral("com.sarvik.rvi.firmwareimage"), QStringLiteral("FirmwareImage") },
         { QStringLiteral("com.sarvik.windowgraphics"), QStringLiteral("SvWindowGraphicsRelease") },
         { QStringLiteral("com.sarvik.keyboardfocus"), QStringLiteral("SvKeyboardFocus") },
+        { QStringLiteral("com.sarvik.recordingname"), QStringLiteral("SvRecordingName") },
     };
     registerQmlTypes();
     size_t next = 0;

@@ -122,7 +122,8 @@ QQuickItem* EndToEnd::find(const QString& objectName, QQuickItem* below, int tim
 void EndToEnd::click(QQuickItem* item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseClick(
+        item->window() ? item->window() : m_window.data(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
 void EndToEnd::press(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& what)

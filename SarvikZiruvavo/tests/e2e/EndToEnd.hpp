@@ -32,6 +32,8 @@ public:
     QQuickItem* lookUp(const QString& objectName, QQuickItem* below = nullptr) const;
     // Waits until condition holds; fails the run with what after timeoutMs.
     void waitFor(const std::function<bool()>& condition, const QString& what, int timeoutMs = 10000);
+    // A click in the middle of the item, in its window (the program's, or a
+    // dialog's of its own).
     void click(QQuickItem* item);
     // A key pressed and released in the window, which first takes the
     // keyboard; a press that has not returned within 15 s (the event loop

@@ -2,6 +2,8 @@
 // and opening a recording through the playback entry.
 import QtQuick 2.15
 import QtTest 1.15
+import Qt.labs.folderlistmodel 2.15
+import QtQuick.Window 2.15
 
 ShellTestCase {
     name: "DeviceMenu"
@@ -307,6 +309,151 @@ ShellTestCase {
         mouseClick(part("deviceRow0"));
         tryVerify(function () { return fileDialog.visible; });
         compare(String(fileDialog.folder), "file://" + elsewhere + "/b");
+        fileDialog.close();
+    }
+
+    // The dialog's own parts, below its content: its path box (the text
+    // field over its list) and a button by its text.
+    function dialogPart(fileDialog, matches) {
+        var items = [fileDialog.contentItem];
+        while (items.length > 0) {
+            var item = items.shift();
+            if (!item)
+                continue;
+            if (matches(item))
+                return item;
+            for (var i = 0; i < item.children.length; ++i)
+                items.push(item.children[i]);
+        }
+        return null;
+    }
+    function pathFieldOf(fileDialog) {
+        return dialogPart(fileDialog, function (item) {
+            return typeof item.doAccept === "function";
+        });
+    }
+    function buttonOf(fileDialog, text) {
+        return dialogPart(fileDialog, function (item) {
+            return item.text === text && item.pressed !== undefined && item.visible;
+        });
+    }
+
+    // However the user gives the dialog the recording (the name it shows
+    // in a session's folder, a name typed relative to the folder shown or
+    // whole, as a path or a URL), the file the dialog names is the file
+    // opened. The dialog shows the index file's name in the box below its
+    // list; an Open or Enter with no file clicked handed over no file at all
+    // ("no such file exists"), and a typed name relative to the folder
+    // shown, or a URL, sent the dialog to a folder below the program's
+    // working folder. A name that is not there is handed over as it is, for
+    // the device to refuse.
+    // Waits until the dialog lists the folder it shows.
+    function waitForListing(fileDialog) {
+        tryVerify(function () {
+            var listing = listingOf(fileDialog);
+            return listing && String(listing.folder) === String(fileDialog.folder)
+                    && listing.status === FolderListModel.Ready;
+        }, 5000, "the dialog does not list " + fileDialog.folder);
+    }
+
+    function test_recordingDialogOpensTheFileItNames_data() {
+        var index = "sarvik_recording_meta.dat";
+        var session = "sess ion \u00e9";
+        var inSession = session + "/" + index;
+        return [
+            { tag: "clicked, Open", folder: session, select: true, accept: "Open", file: inSession },
+            { tag: "the name shown, Open", folder: session, accept: "Open", file: inSession },
+            { tag: "the name shown, Enter in the list", folder: session, accept: "Enter in the list",
+              file: inSession },
+            { tag: "the name shown, Enter in the path box", folder: session, accept: "Enter", file: inSession },
+            { tag: "typed whole, Enter", folder: "plain", typed: "LOG/" + inSession, accept: "Enter",
+              file: inSession },
+            { tag: "typed relative to the folder, Enter", folder: "", typed: inSession, accept: "Enter",
+              file: inSession },
+            { tag: "typed relative to the folder, Open", folder: "", typed: inSession, accept: "Open",
+              file: inSession },
+            { tag: "typed in the session's folder, Enter", folder: session, typed: index, accept: "Enter",
+              file: inSession },
+            { tag: "a session's folder typed, Enter", folder: "", typed: session, accept: "Enter", file: inSession },
+            { tag: "typed up and down, Enter", folder: "plain", typed: "../" + session + "/./" + index,
+              accept: "Enter", file: inSession },
+            { tag: "typed whole with a slash after it, Enter", folder: "plain", typed: "LOG/" + inSession + "/",
+              accept: "Enter", file: inSession },
+            { tag: "a URL typed, percent-encoded, Enter", folder: "plain",
+              typed: "file://LOG/sess%20ion%20%C3%A9/" + index, accept: "Enter", file: inSession },
+            { tag: "a URL typed, percent-encoded, Open", folder: "plain",
+              typed: "file://LOG/sess%20ion%20%C3%A9/" + index, accept: "Open", file: inSession },
+            { tag: "a name not there, Open", folder: "", typed: "no such.dat", accept: "Open", file: "no such.dat" },
+            { tag: "the name shown where it is not, Open", folder: "plain", accept: "Open", file: "plain/" + index }
+        ];
+    }
+    function test_recordingDialogOpensTheFileItNames(data) {
+        var logFolder = testFiles.makeFolder(["sess ion \u00e9/sarvik_recording_meta.dat", "plain/notes.txt"]);
+        verify(logFolder !== "", "no test folder");
+        var fileDialog = openRecordingDialog(logFolder).dialog;
+        var device = deviceManager.activeDevice;
+        var folder = logFolder + (data.folder !== "" ? "/" + data.folder : "");
+        fileDialog.folder = "file://" + folder;
+        waitForListing(fileDialog);
+        var view = listViewOf(fileDialog);
+        var field = pathFieldOf(fileDialog);
+        verify(field, "no path box");
+        // A click on the first row chooses it; a double click on a folder
+        // leaves the keyboard on the first row of the folder it opens, which
+        // it does not choose.
+        if (data.select || data.accept === "Enter in the list")
+            view.currentRow = 0;
+        if (data.select)
+            view.selection.select(0);
+        if (data.typed !== undefined)
+            field.text = data.typed.replace("LOG", logFolder);
+        if (data.accept === "Open") {
+            mouseClick(buttonOf(fileDialog, "Open"));
+        } else {
+            (data.accept === "Enter" ? field : view).forceActiveFocus();
+            var dialogWindow = fileDialog.contentItem.Window.window;
+            dialogWindow.requestActivate();
+            tryVerify(function () { return dialogWindow.active; }, 5000, "the dialog's window takes no keys");
+            keyClick(Qt.Key_Return);
+        }
+        tryVerify(function () { return !fileDialog.visible; }, 5000,
+                  "the dialog stays open, in " + fileDialog.folder + ", its path box holding " + field.text);
+        compare(device.mockCalls.filter(function (c) {
+            return c.name === "setRecordingUrl";
+        }).map(function (c) { return c.args; }), [["file://" + logFolder + "/" + data.file]]);
+    }
+
+    // A folder without a recording typed into the path box, or a name that
+    // is not there, takes the dialog to that folder, or to the folder the
+    // name would be in, relative to the folder shown; it opens nothing. It
+    // went to a folder below the program's working folder.
+    function test_recordingDialogGoesToTheFolderTyped_data() {
+        return [
+            { tag: "a folder", typed: "plain", folder: "plain" },
+            { tag: "a folder with a slash after it", typed: "plain/", folder: "plain" },
+            { tag: "a name not there", typed: "plain/no such.dat", folder: "plain" },
+            { tag: "a URL of a folder", typed: "file://LOG/pl%61in", folder: "plain" }
+        ];
+    }
+    function test_recordingDialogGoesToTheFolderTyped(data) {
+        var logFolder = testFiles.makeFolder(["sess ion \u00e9/sarvik_recording_meta.dat", "plain/notes.txt"]);
+        verify(logFolder !== "", "no test folder");
+        var fileDialog = openRecordingDialog(logFolder).dialog;
+        var device = deviceManager.activeDevice;
+        waitForListing(fileDialog);
+        var field = pathFieldOf(fileDialog);
+        verify(field, "no path box");
+        field.text = data.typed.replace("LOG", logFolder);
+        field.forceActiveFocus();
+        var dialogWindow = fileDialog.contentItem.Window.window;
+        dialogWindow.requestActivate();
+        tryVerify(function () { return dialogWindow.active; }, 5000, "the dialog's window takes no keys");
+        keyClick(Qt.Key_Return);
+        var folder = "file://" + logFolder + "/" + data.folder;
+        tryVerify(function () { return String(fileDialog.folder) === folder; }, 5000,
+                  "the dialog is in " + fileDialog.folder + ", not in " + folder);
+        verify(fileDialog.visible);
+        verify(device.mockCallNames().indexOf("setRecordingUrl") < 0, "a recording opened");
         fileDialog.close();
     }
 
