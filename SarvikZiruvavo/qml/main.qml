@@ -241,12 +241,17 @@ Controls.ApplicationWindow {
     }
 
     // A recording that can no longer be read while it plays stops; the
-    // playback bar shows the stop, and the user learns why.
+    // playback bar shows the stop, and the user learns why. Another module
+    // that answered on the port of the module that left is not that module:
+    // the user learns which it is, and the device menu lists it.
     Connections {
         target: applicationWindow.activeDevice
         ignoreUnknownSignals: true
         function onPlaybackFailed(reason) {
             dialog.open("Error", Shell.playbackFailedText(reason));
+        }
+        function onAnotherModuleAnswered(message) {
+            dialog.open("Info", message, applicationWindow.popToDeviceMenu);
         }
     }
 

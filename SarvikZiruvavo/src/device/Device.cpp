@@ -124,6 +124,7 @@ ConfigureResult Device::configure(SarvikDeviceConfiguration config)
 
     if (!arrived)
         return {};
+    noticeOtherModule();
     const QString error = errorString();
     if (!result.success || !error.isEmpty()) {
         qWarning().noquote() << "ERROR:" << (error.isEmpty() ? QStringLiteral("configure failed") : error);
@@ -159,6 +160,23 @@ void Device::updateWorkerDeviceInfo(const SarvikDeviceInfo& info)
 {
     if (SarvikDevice* worker = m_calls.worker())
         worker->setDeviceInfo(info);
+}
+
+void Device::noticeOtherModule()
+{
+    const SarvikDevice* worker = m_calls.worker();
+    if (m_moduleReplaced || !worker)
+        return;
+    const std::optional<SarvikDeviceInfo> other = worker->otherModule();
+    if (!other)
+        return;
+    m_moduleReplaced = true;
+    QString module = other->displayName;
+    if (!other->serialNumber.isEmpty())
+        module += QStringLiteral(", serial number ") + other->serialNumber;
+    emit anotherModuleAnswered(
+        QStringLiteral("Another module answered on %1: %2. Returning to the device menu.")
+            .arg(m_info.portName, module));
 }
 
 bool Device::isConnected() const
@@ -256,6 +274,11 @@ void Device::setDeviceAppActivatedAt(int index, bool activate)
 
 bool Device::tryReconnect()
 {
+    if (m_moduleReplaced)
+        return false;
+    // Whatever answers on the port now is not known to be this module.
+    if (SarvikDevice* worker = m_calls.worker(); worker && !isPlaybackDevice())
+        worker->checkIdentityOnOpen();
     close();
     m_playback.stop();
     if (!m_activeApp)

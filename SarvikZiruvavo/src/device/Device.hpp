@@ -216,7 +216,9 @@ public:
     // zone the module reported. For playback a successful configure plays
     // the recording from its first record. A failure when it failed, when
     // another configure is running, or when the Device was deleted
-    // meanwhile.
+    // meanwhile. A configure after tryReconnect that found another module on
+    // the port sends it nothing, fails, and anotherModuleAnswered says so
+    // (once).
     ConfigureResult configure(SarvikDeviceConfiguration config);
     // Queued; the outcome comes back as recordingDirectoryReady or
     // recordingError. True at once.
@@ -244,6 +246,9 @@ public:
     // A newer record of the same module, for the worker only.
     void updateWorkerDeviceInfo(const SarvikDeviceInfo& info);
     bool isConnected() const;
+    // Another module answered on the module's port after the module had
+    // gone (anotherModuleAnswered): the Device no longer reaches its module.
+    bool isModuleReplaced() const { return m_moduleReplaced; }
     QString orderCode() const { return m_info.orderCode; }
     QString serialNumber() const { return m_info.serialNumber; }
     QString itemNumber() const { return m_info.itemNumber; }
@@ -304,6 +309,10 @@ signals:
     // How a firmware installation ended; its owner relays them.
     void upgradeComplete();
     void upgradeFailed(QString reason);
+    // A reconnection found another module on the module's port, which was
+    // sent nothing; the message tells the user which, for the page to show
+    // on its way back to the device menu. Said once.
+    void anotherModuleAnswered(QString message);
 
 public slots:
     // Makes the application at index the active one (activate) or only
@@ -311,6 +320,15 @@ public slots:
     void setDeviceAppActivatedAt(int index, bool activate);
     // Closes the connection and has the active application configure the
     // module again; false without an active application or when it failed.
+    // The module that answers is identified first, as the device search
+    // identifies one, and configured only when it is this Device's module
+    // (the same model, serial number and firmware); until one identifies
+    // itself, nothing is sent but the identification's requests, and no
+    // module is idled. When another module answers, it is sent nothing
+    // more, the application's configure fails (its running recording is
+    // closed, not resumed: execute finds no connection), and
+    // anotherModuleAnswered tells it; from then on tryReconnect does nothing
+    // and returns false.
     bool tryReconnect();
     // Opens a recording (its index file) for playback. False, with the
     // reason in recordingErrorString, when it is refused.
@@ -333,6 +351,8 @@ private:
     void deactivate();
     // Connects the parts' and the worker's signals to the Device's own.
     void relaySignals();
+    // Tells anotherModuleAnswered, once, when the worker met another module.
+    void noticeOtherModule();
 
     QThread m_workerThread;
     WorkerChannel m_calls { nullptr };
@@ -342,6 +362,7 @@ private:
     bool m_ignoreUpdates = false;
     bool m_basebandEnabled = false;
     bool m_pulseDopplerEnabled = false;
+    bool m_moduleReplaced = false;
     int m_serialBaudRate = 115200;
     SarvikDeviceInfo m_info;
     QList<DeviceAppInterface*> m_apps;

@@ -257,8 +257,11 @@ void DeviceManager::showDevices(const QList<SarvikDeviceInfo>& infos)
     const QList<Device*> old = m_devices;
     m_devices.clear();
     m_lastDeviceInfos = infos;
-    for (const SarvikDeviceInfo& info : qAsConst(m_lastDeviceInfos))
-        m_devices.append(new Device(info, m_firmwareManager.get(), this, m_appFactory));
+    for (const SarvikDeviceInfo& info : qAsConst(m_lastDeviceInfos)) {
+        Device* device = new Device(info, m_firmwareManager.get(), this, m_appFactory);
+        connect(device, &Device::anotherModuleAnswered, this, &DeviceManager::onAnotherModuleAnswered);
+        m_devices.append(device);
+    }
     emit devicesChanged();
     for (Device* device : old)
         deleteDevice(device);
@@ -289,19 +292,25 @@ void DeviceManager::setDeviceActivatedAt(int index, bool activate)
     // A recovery is for the device being given up: its time-out must not
     // remove the device chosen next.
     const bool recoveryAbandoned = m_activeDevice && m_recovering;
+    Device* chosen = activate ? m_devices.at(index) : nullptr;
     if (m_activeDevice) {
         Device* previous = m_activeDevice;
         m_activeDevice = nullptr;
         previous->setActive(false);
+        if (previous->isModuleReplaced()) {
+            dropReplacedDevice(previous);
+            if (chosen == previous)
+                chosen = nullptr;
+        }
     }
     if (recoveryAbandoned) {
         m_recovering = false;
         m_recoveryTimer.stop();
     }
-    if (activate) {
+    if (chosen) {
         m_searchTimer.stop();
         m_search.cancelWaitingProbes();
-        m_activeDevice = m_devices.at(index);
+        m_activeDevice = chosen;
         m_activeDevice->setActive(true);
     } else {
         m_searchTimer.start();
@@ -358,6 +367,28 @@ void DeviceManager::dropActiveDevice()
     m_devices.removeAll(device);
     emit devicesChanged();
     device->deleteLater();
+}
+
+void DeviceManager::onAnotherModuleAnswered()
+{
+    auto* device = qobject_cast<Device*>(sender());
+    if (device)
+        m_search.forget(device->moduleInfo().portName);
+}
+
+void DeviceManager::dropReplacedDevice(Device* device)
+{
+    const int index = m_devices.indexOf(device);
+    if (index < 0)
+        return;
+    m_devices.removeAt(index);
+    // The list and its records stay in step: the next list that differs
+    // from them is shown.
+    if (index < m_lastDeviceInfos.size())
+        m_lastDeviceInfos.removeAt(index);
+    emit devicesChanged();
+    device->deleteLater();
+    QTimer::singleShot(0, this, &DeviceManager::automaticDeviceSearch);
 }
 
 void DeviceManager::deleteDevice(Device* device)

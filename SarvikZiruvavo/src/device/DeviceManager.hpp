@@ -27,6 +27,13 @@
 // user, for as long as it lasts, how many ports it left out and which limit
 // to raise.
 //
+// A Device whose module left its port, and on whose port another module
+// answered its reconnection (Device::anotherModuleAnswered), no longer stands
+// for what is there: the search forgets what it found on that port, so that
+// its next probe decides what is listed there, and once the Device is given
+// up (the user goes back to the device menu) it leaves the list at once and
+// a search runs, which lists the new module.
+//
 // It owns its Devices (DeviceOwner): a Device that installs firmware waits
 // while isSearching() is true, and the end of its upgrade, its own
 // upgradeComplete() or upgradeFailed(reason), the manager relays as its
@@ -131,7 +138,9 @@ public slots:
     // Deactivates the active device, if any; then makes the device at index
     // the active one (activate), or starts browsing again. An index outside
     // the list is ignored. Deactivation ends a recovery of the device, which
-    // then reports activeDeviceRecovered(false).
+    // then reports activeDeviceRecovered(false), and takes a device whose
+    // module was replaced out of the list (nothing is activated when that
+    // was the one at index).
     void setDeviceActivatedAt(int index, bool activate);
     // The user interface is up: searching, the version check and the
     // plug-in loading start.
@@ -146,6 +155,8 @@ private slots:
     void onDeviceListReady();
     // A probe ended: it may have found the module being recovered.
     void onModuleProbed(const SarvikDeviceInfo& record);
+    // The sending Device met another module on its module's port.
+    void onAnotherModuleAnswered();
     void automaticDeviceSearch();
     void onUpgradeComplete();
     void loadSleepAnalysisPlugin();
@@ -162,6 +173,10 @@ private:
     // Takes the active device out of the list and deletes it once control is
     // back in the event loop.
     void dropActiveDevice();
+    // Takes a Device whose module was replaced out of the list, with its
+    // record, deletes it once control is back in the event loop, and starts
+    // a search.
+    void dropReplacedDevice(Device* device);
     void deleteDevice(Device* device);
 
     static int deviceCount(QQmlListProperty<Device>* list);

@@ -1,6 +1,7 @@
 #include "ModuleConnection.hpp"
 
 #include "device/ConnectionFactory.hpp"
+#include "device/DeviceSearch.hpp"
 #include "device/LibraryCalls.hpp"
 #include "device/LibraryQueues.hpp"
 #include "device/PacketRelay.hpp"
@@ -19,6 +20,17 @@ const char* const appDataSubscription = "_qz_app_data_456432";
 bool acceptedPong(uint32_t pong)
 {
     return pong == goodPong || pong == otherGoodPong;
+}
+
+// Whether the identification found the record's module: its model, serial
+// number and firmware. What changes on a module that stays the same (a crash
+// dump it keeps now, the port it is found on) does not count.
+bool sameIdentity(const SarvikDeviceInfo& record, const SarvikDeviceInfo& answered)
+{
+    return record.deviceType == answered.deviceType && record.connectionMode == answered.connectionMode
+        && record.orderCode == answered.orderCode && record.serialNumber == answered.serialNumber
+        && record.firmwareId == answered.firmwareId && record.firmwareVersion == answered.firmwareVersion
+        && record.buildInfo == answered.buildInfo;
 }
 
 } // namespace
@@ -89,6 +101,24 @@ void ModuleConnection::withRecorder(const std::function<void(Sarvik::DataRecorde
         call(m_linkwell->get_data_recorder());
 }
 
+void ModuleConnection::checkIdentityOnOpen()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_checkIdentity = true;
+}
+
+bool ModuleConnection::identityToCheck() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_checkIdentity;
+}
+
+std::optional<SarvikDeviceInfo> ModuleConnection::otherModule() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_otherModule;
+}
+
 // ---- Open, reset and close ------------------------------------------------------
 
 bool ModuleConnection::open(bool idleFirst)
@@ -100,9 +130,46 @@ bool ModuleConnection::open(bool idleFirst)
     return logFailures([&] {
         if (!m_linkwell && !create(info))
             return false;
+        if (identityToCheck() && !recordsModuleAnswers(info))
+            return false;
         attachHandlers(info.deviceType);
         return moduleAnswers(info.deviceType, idleFirst);
     });
+}
+
+bool ModuleConnection::recordsModuleAnswers(const SarvikDeviceInfo& info)
+{
+    SarvikDeviceInfo answered;
+    try {
+        fillDeviceInfo(*m_linkwell, &answered);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    // Nothing was found out: tried again at the next open.
+    if (!answered.identified) {
+        discard();
+        return false;
+    }
+    answered.portName = info.portName;
+    const bool same = sameIdentity(info, answered);
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (same)
+            m_checkIdentity = false;
+        else
+            m_otherModule = answered;
+    }
+    if (same)
+        return true;
+    qWarning().noquote() << QStringLiteral(
+        "WARNING: another module answered on %1: %2, serial number %3, firmware %4, in place of %5, "
+        "serial number %6, firmware %7; nothing is sent to it")
+                                .arg(info.portName, answered.displayName, answered.serialNumber,
+                                    answered.firmwareVersion, info.displayName, info.serialNumber,
+                                    info.firmwareVersion);
+    discard();
+    return false;
 }
 
 bool ModuleConnection::create(const SarvikDeviceInfo& info)
@@ -171,6 +238,11 @@ void ModuleConnection::close()
     if (m_beforeClose)
         m_beforeClose();
     const quint32 deviceType = deviceInfo().deviceType;
+    // A module not known to be the record's gets nothing.
+    if (identityToCheck()) {
+        discard();
+        return;
+    }
     logFailures([&] {
         if (deviceType == SarvikDeviceInfo::DaxDevice)
             m_linkwell->get_dax().z7driver_set_fps(0.0f);

@@ -10,6 +10,13 @@
 // well, so the owner's thread may read or set them directly and reach the
 // recorder through withRecorder: such a call never meets a connection that is
 // being deleted.
+//
+// A module that left its port may be followed there by another one. Once the
+// owner asks for it (checkIdentityOnOpen), an open first identifies the
+// module that answers, as the device search does, and takes it only when it
+// is the record's module: the same model, serial number and firmware.
+// Another module gets nothing but the identification's requests: the
+// connection is dropped, and otherModule() holds its record.
 #pragma once
 
 #include "core/SarvikDeviceInfo.hpp"
@@ -22,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class PacketRelay;
 
@@ -62,6 +70,13 @@ public:
     // Runs the call on the connection's recorder, under the lock; nothing
     // while closed.
     void withRecorder(const std::function<void(Sarvik::DataRecorder&)>& call);
+    // From now on until the record's module answers, an open identifies the
+    // module first and takes no other (otherModule); meanwhile close leaves
+    // the module as it is.
+    void checkIdentityOnOpen();
+    // The record of the module that answered an open in place of the
+    // record's, the latest one; nothing while none did.
+    std::optional<SarvikDeviceInfo> otherModule() const;
 
     // -- the worker's thread only
 
@@ -70,7 +85,9 @@ public:
     // Makes the connection when there is none, takes the module's packets
     // and checks that the module answers (idling the older module first when
     // asked to). False for an unidentified module outside its safe mode and
-    // when the library failed, which is logged.
+    // when the library failed, which is logged. While the identity is to be
+    // checked, false too when no module identifies itself, or another one
+    // does (a warning names it); the connection is dropped then.
     bool open(bool idleFirst);
     // The connection, opened first when there is none.
     bool ensureOpen() { return m_linkwell || open(true); }
@@ -78,7 +95,8 @@ public:
     bool resetCorvid();
     // Idles the module (stops the frames of an embedded-platform module) and
     // deletes the connection; nothing while closed. What holds on to parts
-    // of the connection lets go first (beforeClose).
+    // of the connection lets go first (beforeClose). A module whose identity
+    // is still to be checked is not idled.
     void close();
     void setBeforeClose(std::function<void()> beforeClose) { m_beforeClose = std::move(beforeClose); }
     // Deletes the connection without a word to the module.
@@ -100,11 +118,15 @@ public:
 
 private:
     bool create(const SarvikDeviceInfo& info);
+    bool identityToCheck() const;
+    // Identifies the module that answers; true when it is the record's.
+    bool recordsModuleAnswers(const SarvikDeviceInfo& info);
     void attachHandlers(quint32 deviceType);
     bool moduleAnswers(quint32 deviceType, bool idleFirst);
 
     // Guards m_linkwell (written only on the worker thread, read from any),
-    // m_dataPlayer, m_deviceInfo and m_lastError.
+    // m_dataPlayer, m_deviceInfo, m_lastError, m_checkIdentity and
+    // m_otherModule.
     mutable std::mutex m_mutex;
     PacketRelay& m_relay;
     PacketHandler m_handler;
@@ -113,4 +135,6 @@ private:
     Sarvik::DataPlayer* m_dataPlayer = nullptr;
     SarvikDeviceInfo m_deviceInfo;
     QString m_lastError;
+    bool m_checkIdentity = false;
+    std::optional<SarvikDeviceInfo> m_otherModule;
 };

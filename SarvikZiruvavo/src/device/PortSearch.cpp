@@ -79,6 +79,17 @@ int PortSearch::passedOver() const
         m_ports.begin(), m_ports.end(), [](const Port& port) { return port.passedOver && !port.probed; }));
 }
 
+void PortSearch::forget(const QString& systemLocation)
+{
+    for (Port& port : m_ports) {
+        if (port.entry.systemLocation != systemLocation)
+            continue;
+        port.module.reset();
+        port.probed = false;
+        port.id = m_nextId++;
+    }
+}
+
 void PortSearch::tellPassedOver(int before)
 {
     if (passedOver() != before)

@@ -33,7 +33,8 @@
 // module its latest ended probe identified. A port that leaves the listing
 // takes what was found on it along; one that comes back, or is listed with
 // other USB ids, description or serial number, starts afresh (a probe that
-// ends after that reports nothing).
+// ends after that reports nothing), and so does one the owner has the search
+// forget (another module answers there, and its listing may not show it).
 //
 // Lives on the GUI thread, which it reports to. The listing and the probes
 // run on threads of its own; stop() (also the destructor) asks every probe
@@ -79,6 +80,10 @@ public:
     // probes under way go on): a module about to be opened by its Device is
     // not to be probed meanwhile.
     void cancelWaitingProbes() { m_waiting.clear(); }
+    // Forgets what was found on the port, as for a port listed anew: another
+    // module answers there now. The port is among the first probed at the
+    // next search, and a probe of it under way reports nothing.
+    void forget(const QString& systemLocation);
     // One record per port of the latest listing whose latest ended probe
     // identified a module, in the order the ports were listed.
     QList<SarvikDeviceInfo> found() const;

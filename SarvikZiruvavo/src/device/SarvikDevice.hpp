@@ -15,7 +15,8 @@
 // and crash dumps on the module) and ModuleUpgrade (firmware). Its slots are
 // the one door to all of them.
 //
-// The plain methods lastError, isOpen, setDataPlayer, setDeviceInfo and
+// The plain methods lastError, isOpen, setDataPlayer, setDeviceInfo,
+// checkIdentityOnOpen, otherModule and
 // setupRecordingErrorCallback / clearRecordingErrorCallback may also be called
 // directly from the owner's thread: the connection, the module record, the
 // player and the error text sit behind one lock that close takes as well, so
@@ -40,6 +41,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace Sarvik {
 class DataPlayer;
@@ -62,6 +64,11 @@ public:
     // connection).
     void setDataPlayer(Sarvik::DataPlayer* player) { m_connection.setDataPlayer(player); }
     void setDeviceInfo(const SarvikDeviceInfo& info) { m_connection.setDeviceInfo(info); }
+    // The next open identifies the module first and takes only the record's
+    // (ModuleConnection::checkIdentityOnOpen); the record of another module
+    // that answered meanwhile, if one did.
+    void checkIdentityOnOpen() { m_connection.checkIdentityOnOpen(); }
+    std::optional<SarvikDeviceInfo> otherModule() const { return m_connection.otherModule(); }
 
     using UpgradeWaits = ModuleUpgrade::Waits;
     void setUpgradeWaits(const UpgradeWaits& waits) { m_upgrade.setWaits(waits); }

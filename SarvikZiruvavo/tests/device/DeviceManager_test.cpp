@@ -28,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QNetworkProxy>
 #include <QPointer>
 #include <QSettings>
@@ -727,6 +728,60 @@ TEST_F(DeviceManagerTest, GivingUpTheDeviceEndsItsRecovery)
         }
         ports.add(osprey);
     }
+}
+
+// ---- Another module on the port of the active one ------------------------------------------
+
+// The active module leaves its port, and a Falcon comes on the port name: the
+// active Device's reconnection meets it and says so. Given up, the Device
+// leaves the list at once (no row offers the Osprey on the Falcon's port),
+// and the search lists the Falcon there; the port's listing is the same
+// throughout, as a converter without a serial number of its own gives.
+TEST_F(DeviceManagerTest, AnotherModuleOnTheActiveModulesPortIsListedInItsPlace)
+{
+    const QString port = folder.filePath(QStringLiteral("ttyUSB0"));
+    auto osprey = simulatedModule(personality("osprey"));
+    ASSERT_TRUE(QFile::link(pathOf(*osprey), port));
+    SerialPortEntry entry = PseudoTerminalPorts::usbPort();
+    entry.systemLocation = port;
+    ports.add(entry);
+    DeviceManager& m = make();
+    m.onQmlCompleted();
+    ASSERT_TRUE(waitUntil([&] { return devices().size() == 2; }));
+    m.setDeviceActivatedAt(1, true);
+    const QPointer<Device> device = devices().at(1);
+    EXPECT_EQ(SarvikDeviceInfo::OspreyDevice, device->moduleInfo().deviceType);
+    device->setDeviceAppActivatedAt(0, true);
+    FakeDeviceApp* app = FakeAppFactory::applicationsOf(*device).at(0);
+    app->onExecute = [](FakeDeviceApp& fake) {
+        return fake.keep(fake.device()->configure(presenceConfiguration(1, 3)));
+    };
+    ASSERT_EQ(DeviceApp::InitializationSucceeded, app->execute());
+
+    osprey->stop();
+    ASSERT_TRUE(QFile::remove(port));
+    auto falcon = simulatedModule(personality("falcon"));
+    ASSERT_TRUE(QFile::link(pathOf(*falcon), port));
+    QSignalSpy told(device.data(), SIGNAL(anotherModuleAnswered(QString)));
+    QSignalSpy changed(&m, &DeviceManager::devicesChanged);
+    EXPECT_FALSE(device->tryReconnect());
+    EXPECT_EQ(1, told.count());
+
+    m.clearActiveDevice();
+    EXPECT_EQ(nullptr, m.activeDevice());
+    EXPECT_EQ(QStringList { QStringLiteral("from recording") }, portsListed());
+    EXPECT_EQ(1, changed.count());
+    runDeferredDeletes();
+    EXPECT_TRUE(device.isNull());
+
+    ASSERT_TRUE(waitUntil([&] { return devices().size() == 2; }));
+    EXPECT_EQ(port, devices().at(1)->moduleInfo().portName);
+    EXPECT_EQ(SarvikDeviceInfo::FalconDevice, devices().at(1)->moduleInfo().deviceType);
+    // And it stays so.
+    ASSERT_TRUE(searchesEnded(2));
+    ASSERT_EQ(2, devices().size());
+    EXPECT_EQ(SarvikDeviceInfo::FalconDevice, devices().at(1)->moduleInfo().deviceType);
+    falcon->stop();
 }
 
 // ---- Upgrades -------------------------------------------------------------------------------

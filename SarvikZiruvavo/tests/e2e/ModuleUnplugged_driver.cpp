@@ -5,7 +5,10 @@
 // the module is away, the page says NO CONNECTION, steadily: the page tries
 // to reconnect every 2 s, and a try that finds no module changes neither the
 // state shown nor the distance chart's state bands. Plugged in again, the
-// page shows the module's values once more.
+// page shows the module's values once more. Then the user unplugs it once
+// more and plugs a Falcon into the same socket: the page says that another
+// module answered, and its OK leads back to the device menu, which lists the
+// Falcon where the Osprey was.
 #include "EndToEnd.hpp"
 
 #include "simmodule/Personality.hpp"
@@ -35,10 +38,10 @@ QString portPath()
 }
 
 // A module at the port, as when it is plugged in.
-void plugIn()
+void plugIn(const char* model = "osprey")
 {
     module = std::make_unique<simmodule::SimModule>(simmodule::Transport::Pty);
-    simmodule::apply_personality(*module, simmodule::personality("osprey"), 20.0);
+    simmodule::apply_personality(*module, simmodule::personality(model), 20.0);
     QFile::link(QString::fromStdString(module->pty_path()), portPath());
 }
 
@@ -163,6 +166,43 @@ void startTestDriver(QQmlApplicationEngine& engine)
             e2e->waitFor([&] { return showsPresence(text(state)); },
                 QStringLiteral("live values after the module was plugged in again"), 30000);
             std::printf("plugged in again: live after %.1f s\n", double(back.elapsed()) / 1000.0);
+            std::fflush(stdout);
+
+            // -- another module in the same socket: told, and back to the
+            // device menu, which lists it
+            unplug();
+            e2e->waitFor([&] { return text(state) == "NO CONNECTION"; },
+                QStringLiteral("NO CONNECTION after the module was unplugged again"), 30000);
+            QElapsedTimer swapped;
+            swapped.start();
+            plugIn("falcon");
+            const simmodule::Personality falcon = simmodule::personality("falcon");
+            const QString told = QStringLiteral("Another module answered on %1: Sarvik %2, serial number %3. "
+                                                "Returning to the device menu.")
+                                     .arg(portPath(), QString::fromStdString(falcon.order_code).toUpper(),
+                                         QString::fromStdString(falcon.serial_number).toUpper());
+            QQuickItem* dialogMessage = e2e->find(QStringLiteral("dialogMessage"), nullptr, 30000);
+            e2e->waitFor([&] { return text(dialogMessage) == told; },
+                QStringLiteral("the page telling that another module answered"), 30000);
+            const QString title = text(e2e->find(QStringLiteral("dialogTitle")));
+            if (title != QLatin1String("Info"))
+                e2e->fail(QStringLiteral("the dialog's title is %1").arg(title));
+            if (showsPresence(text(state)))
+                e2e->fail(QStringLiteral("the page shows the Falcon's data as presence"));
+            std::printf("another module plugged in: told after %.1f s\n", double(swapped.elapsed()) / 1000.0);
+            e2e->click(e2e->find(QStringLiteral("dialogOkButton")));
+            e2e->waitFor([] { return e2e->currentPage()->property("isDeviceMenu").toBool(); },
+                QStringLiteral("the device menu"), 30000);
+            e2e->waitForStack();
+            e2e->waitFor(
+                [&] {
+                    QQuickItem* row = e2e->lookUp(QStringLiteral("deviceRow1"));
+                    QQuickItem* name = row ? e2e->lookUp(QStringLiteral("deviceName"), row) : nullptr;
+                    return name && text(name) == QStringLiteral("Sarvik FALCON");
+                },
+                QStringLiteral("the Falcon listed in the device menu"), 30000);
+            std::printf("back in the device menu: the Falcon listed after %.1f s\n",
+                double(swapped.elapsed()) / 1000.0);
             std::fflush(stdout);
         });
     });

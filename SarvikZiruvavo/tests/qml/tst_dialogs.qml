@@ -285,6 +285,24 @@ ShellTestCase {
         verify(!deviceManager.activeDevice);
     }
 
+    // Another module answered on the port of the one that left: the window
+    // says which, and leads back to the device menu, where it is listed.
+    function test_anotherModuleOnThePortIsToldAndLeadsBackToTheDeviceMenu() {
+        runApplication(1);
+        var device = deviceManager.activeDevice;
+        verify(pageStack().depth > 1);
+        device.anotherModuleAnswered("Another module answered on /dev/ttyUSB0: Sarvik FALCON, serial number F-2. "
+                                     + "Returning to the device menu.");
+        openedDialog();
+        compare(part("dialogTitle").text, "Info");
+        compare(part("dialogMessage").text, "Another module answered on /dev/ttyUSB0: Sarvik FALCON, serial "
+                + "number F-2. Returning to the device menu.");
+        clickItem(part("dialogOkButton"));
+        waitForStack();
+        compare(pageStack().depth, 1);
+        verify(!deviceManager.activeDevice);
+    }
+
     // A settings file that cannot be written: the application says so, and
     // the window shows it; the user stays where they are.
     function test_settingsNotSavedIsShown() {

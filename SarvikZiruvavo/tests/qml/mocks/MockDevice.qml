@@ -55,6 +55,7 @@ MockDeviceBase {
     signal playbackFailed(string reason)
     signal recordingDirectoryReady(string path)
     signal recordingError(string error)
+    signal anotherModuleAnswered(string message)
 
     function setDeviceAppActivatedAt(index, activate) {
         mockRecord("setDeviceAppActivatedAt", [index, activate]);
