@@ -38,7 +38,8 @@ using simmodule::SimModule;
 
 constexpr quint32 presenceApp = 0x10;
 
-Personality osprey(const std::string& serialNumber = std::string(), const std::string& firmware = std::string())
+Personality osprey(
+    const std::string& serialNumber = std::string(), const std::string& firmware = std::string())
 {
     Personality module = simmodule::personality("osprey");
     if (!serialNumber.empty())
