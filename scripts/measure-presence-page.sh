@@ -7,7 +7,9 @@
 # more, and for HOLD seconds while that playback is recorded (then how long
 # stopping that recording took). Prints the program's resident memory and its share of one core
 # (all its threads) every SAMPLE seconds, and each hold's share over the
-# whole hold and its first and last memory figure.
+# whole hold and its first and last memory figure. The program's run goes on
+# after the holds (the rest of its end-to-end test); the script ends with its
+# exit status, and prints why it failed.
 #
 #   scripts/measure-presence-page.sh [HOLD s, default 600] [build dir, default build] [SAMPLE s, default 10]
 #
@@ -75,6 +77,10 @@ echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); module rate: ${SARVIK_E2E_
 measure live
 measure playback-x20
 measure playback-recording
-wait "$runner" && echo "the program ended with exit 0" || echo "the program ended with exit $?"
+status=0
+wait "$runner" || status=$?
+echo "the program ended with exit $status"
+grep -h "^FAILED" "$out" || true
 grep -h "^STOPPED playback-recording" "$out" || true
 grep -h "WARNING: the module sends more data" "$out" | head -1 || true
+exit "$status"

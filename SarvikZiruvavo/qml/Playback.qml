@@ -72,7 +72,12 @@ Item {
         if (playing)
             device.playbackState = Controls.PausedState;
     }
-    // A recording that does not loop stops at its end, parked there.
+    // A recording that does not loop stops at its end, parked there. Asked
+    // on every position report, not only when the slider moves: a pass the
+    // bar did not start (an Apply plays the recording from its start again)
+    // lasts less than the time between two reports at a high speed, and
+    // when the slider stood at the end before it, both reports leave it
+    // there.
     function checkEnd() {
         if (!device || playbackState === Controls.StoppedState)
             return;
@@ -91,6 +96,14 @@ Item {
 
     HoverHandler {
         id: hover
+    }
+    // The device reports the position a few times a second, also when it
+    // has not moved.
+    Connections {
+        target: playback.device
+        function onPlaybackPositionChanged() {
+            Qt.callLater(playback.checkEnd);
+        }
     }
 
     Rectangle {

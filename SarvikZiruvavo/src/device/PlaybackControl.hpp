@@ -87,6 +87,8 @@ public:
 
 signals:
     void loopModeEnabledChanged();
+    // Also every 250 ms while there is a player, whether the position moved
+    // or not: the playback bar tells the end of a recording by it.
     void positionChanged();
     void positionUpdatedManually();
     void stateChanged();

@@ -8,7 +8,8 @@
 // zone stays where it was, in the settings file, on the settings page and
 // on the presence page. The recording plays over the zone it was recorded
 // with, and applying its settings page leaves the settings file as it was;
-// played to its end without loop and applied again, it plays from its start.
+// played to its end without loop at the playback bar's highest speed and
+// applied again, it plays from its start to its end, and then again.
 // A screenshot of each page is compared with its reference. The recording's
 // "Info" on the data it lacks is closed with the keyboard, and Tab and
 // Shift+Tab on the device menu afterwards return.
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -64,7 +66,8 @@ QStringList sessionIndexFiles(const QString& root)
 }
 
 // For scripts/measure-presence-page.sh: with SARVIK_E2E_HOLD_SECONDS set, the
-// driver stays on a live page that long, after telling so on its output.
+// driver stays on a live page that long, after telling so on its output (the
+// test run holds a second).
 void holdForMeasurement(const char* what)
 {
     bool ok = false;
@@ -370,11 +373,20 @@ void startTestDriver(QQmlApplicationEngine& engine)
                 std::fflush(stdout);
             }
 
-            // -- the recording played to its end without loop, then its
-            // settings applied again: it plays from its start once more, to
-            // its end, and the playback bar's play button answers
+            // -- at the playback bar's highest speed, the recording played to
+            // its end without loop, then its settings applied again: it
+            // plays from its start once more, to its end, and the playback
+            // bar's play button answers. A whole pass of the recording lies
+            // between two of the position reports the bar follows then.
             QObject* device = e2e->deviceManager()->property("activeDevice").value<QObject*>();
             const auto playbackState = [device] { return device->property("playbackState").toInt(); };
+            QQuickItem* speed = playbackControl(*e2e, QStringLiteral("speedSlider"));
+            QTest::mouseClick(e2e->window(), Qt::LeftButton, Qt::NoModifier,
+                speed->mapToScene(QPointF(speed->width() - 1, speed->height() / 2)).toPoint());
+            const double highestSpeed = speed->property("to").toDouble();
+            e2e->waitFor(
+                [&] { return std::abs(device->property("playbackRate").toDouble() - highestSpeed) < 1e-3; },
+                QStringLiteral("the playback rate to be the bar's highest speed, %1").arg(highestSpeed));
             const auto waitForTheEnd = [&](const QString& when) {
                 e2e->waitFor(
                     [&] {
@@ -390,6 +402,10 @@ void startTestDriver(QQmlApplicationEngine& engine)
             waitForTheEnd(QStringLiteral("without loop"));
             e2e->click(e2e->find(QStringLiteral("settingsButton"), e2e->currentPage()));
             e2e->waitForStack();
+            // Right after a report, so that the pass Apply starts will, on
+            // most machines, have ended before the next.
+            QSignalSpy positionReport(device, SIGNAL(playbackPositionChanged()));
+            positionReport.wait(2000);
             applyAgain(*e2e);
             closePlaybackInfo(*e2e);
             waitForLiveValues(*e2e, QStringLiteral("the Apply of a recording that had played to its end"));
@@ -397,6 +413,7 @@ void startTestDriver(QQmlApplicationEngine& engine)
             e2e->click(playbackControl(*e2e, QStringLiteral("playButton")));
             e2e->waitFor([&] { return playbackState() != stoppedState; },
                 QStringLiteral("the play button to play the recording again"));
+            waitForTheEnd(QStringLiteral("played again"));
 
             // -- back to the device menu, where Tab froze the window after
             // the Info: nothing there takes the keyboard, which the Info's

@@ -119,6 +119,32 @@ ShellTestCase {
         compare(writes(opened.device, "playbackPosition"), [3723000], "parked at the end");
     }
 
+    // An Apply plays a recording that the bar parked at its end from its
+    // start again, without the bar. At a high speed the whole pass lies
+    // between two of the device's position reports, which both say the end:
+    // the slider never moves, and the recording stops there all the same,
+    // with the play icon, and play starts it again.
+    function test_aPassBetweenTwoPositionReportsStopsAtItsEnd() {
+        var opened = openRecording({ "playbackLoopModeEnabled": false });
+        opened.device.mockAdvancePlayback(3723400);
+        tryCompare(opened.device, "playbackState", 0, 5000, "stopped");
+        compare(opened.device.playbackPosition, 3723000, "parked at the end");
+        var slider = part("positionSlider", opened.bar);
+        compare(slider.value, 1);
+        opened.device.mockPlaybackWrites = [];
+
+        opened.device.playbackState = 1; // the configure plays the recording
+        opened.device.mockAdvancePlayback(3723000);
+        tryCompare(opened.device, "playbackState", 0, 5000, "stopped after the Apply's pass");
+        compare(opened.device.playbackPosition, 3723000, "parked at the end");
+        compare(writes(opened.device, "playbackState"), [1, 0]);
+        expand(opened.bar);
+        compare(part("playButton", opened.bar).character, "\uf04b", "play");
+        opened.device.mockPlaybackWrites = [];
+        clickItem(part("playButton", opened.bar));
+        compare(opened.device.mockPlaybackWrites, [["playbackPosition", 0], ["playbackState", 1]]);
+    }
+
     // A recording that ended without looping keeps its last picture on the
     // charts, the position parked at its end, until the user plays again.
     function test_endOfARecordingKeepsTheLastPicture() {

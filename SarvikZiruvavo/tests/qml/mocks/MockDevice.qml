@@ -190,10 +190,15 @@ MockDeviceBase {
         writes.push([name, value]);
         mockPlaybackWrites = writes;
     }
-    // The playback as a player would advance it, not a write of the pages.
+    // The playback as a player would advance it, not a write of the pages:
+    // a report of the position as the device makes it a few times a second,
+    // also when the position has not moved.
     function mockAdvancePlayback(position) {
         mockAdvancing = true;
-        playbackPosition = position;
+        if (playbackPosition === position)
+            playbackPositionChanged();
+        else
+            playbackPosition = position;
         mockAdvancing = false;
     }
     property bool mockAdvancing: false
