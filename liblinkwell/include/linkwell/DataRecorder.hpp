@@ -16,8 +16,14 @@
 // however many there are (see set_error_callback). The recorder goes on
 // writing what it can: a packet that fails is lost, the next one is tried.
 //
+// Each record is dated by the moment its packet was handed over (process),
+// in its index entry and in the time stamp of its CSV line alike; an index
+// file's start and duration are those of the packets and the stop that
+// opened and closed it. So a recording keeps the time line of the data
+// however long the disk took to write it.
+//
 // A disk slower than the data costs a bounded amount of memory: at most
-// 128 MiB of packets (each counted with about 40 bytes that describe it)
+// 128 MiB of packets (each counted with about 50 bytes that describe it)
 // wait for the "recorder" thread; packets handed over beyond that are
 // dropped and told (see process). The recorder gathers the records of each
 // data file and writes them together, whole records only, after each run of

@@ -36,11 +36,12 @@ std::string describe_failure(const UnicodeFile& file)
 
 } // namespace
 
-DataFileWriter::DataFileWriter(
-    RecorderReports& reports_, SessionIndexWriter& index_, SideFileWriter& side_files_)
+DataFileWriter::DataFileWriter(RecorderReports& reports_, SessionIndexWriter& index_,
+    SideFileWriter& side_files_, const TaskClock& clock_)
     : reports(reports_)
     , index(index_)
     , side_files(side_files_)
+    , clock(clock_)
 { }
 
 bool DataFileWriter::write(
@@ -59,7 +60,7 @@ bool DataFileWriter::write(
         session.gathering.push_back(&meta);
     meta.gathered.insert(meta.gathered.end(), data, data + size);
     session.gathered_bytes += static_cast<int64_t>(size);
-    meta.last_write_at = std::chrono::steady_clock::now();
+    meta.last_write_at = clock.steady();
     meta.has_written = true;
     meta.file_size += static_cast<int64_t>(size);
     session.bytes_recorded += static_cast<int64_t>(size);
@@ -148,7 +149,7 @@ bool DataFileWriter::ensure_open(
         reports.log_failure(error);
         return false;
     }
-    meta.file_opened_at = std::chrono::steady_clock::now();
+    meta.file_opened_at = clock.steady();
     const bool baseband = meta.data_type == BasebandApDataType || meta.data_type == BasebandIqDataType;
     if (baseband && !meta.radar_settings_written)
         side_files.write_radar_settings(meta, unused_name(stem + current_date_time_to_string(), ".ini"));

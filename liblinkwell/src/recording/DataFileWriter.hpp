@@ -19,6 +19,7 @@
 
 #include "recording/MetaData.hpp"
 #include "recording/SessionMetaData.hpp"
+#include "recording/TaskClock.hpp"
 
 namespace Sarvik {
 
@@ -28,7 +29,8 @@ class SideFileWriter;
 
 class DataFileWriter {
 public:
-    DataFileWriter(RecorderReports& reports, SessionIndexWriter& index, SideFileWriter& side_files);
+    DataFileWriter(RecorderReports& reports, SessionIndexWriter& index, SideFileWriter& side_files,
+        const TaskClock& clock);
 
     // Opens the type's data file under the base name unless it is open with
     // its headers; false with the error text on failure.
@@ -64,6 +66,7 @@ private:
     RecorderReports& reports;
     SessionIndexWriter& index;
     SideFileWriter& side_files;
+    const TaskClock& clock;
 };
 
 } // namespace Sarvik

@@ -41,6 +41,8 @@ struct MetaData {
     // Whole records (and headers) of the current data file that wait in
     // memory to be written together, in one write (DataFileWriter::flush).
     Bytes gathered;
+    // When the current data file was opened and when the last record went
+    // into it, as the moments their packets were taken (TaskClock).
     std::chrono::steady_clock::time_point file_opened_at;
     std::chrono::steady_clock::time_point last_write_at;
     // For a split at a fixed daily hour.

@@ -1,7 +1,6 @@
 #include "recording/SessionIndexWriter.hpp"
 
 #include <algorithm>
-#include <chrono>
 
 #include "common/LittleEndian.hpp"
 #include "log/ConsoleAndFileLogger.hpp"
@@ -15,10 +14,6 @@
 namespace Sarvik {
 
 namespace {
-
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
-using std::chrono::system_clock;
 
 const std::string writing_extension = ".writing";
 const std::string final_extension = ".dat";
@@ -36,11 +31,6 @@ bool starts_with(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-int64_t wall_clock_ms()
-{
-    return std::chrono::duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 std::string describe_failure(const UnicodeFile& file)
 {
     return file.filename() + ": " + file.error_text();
@@ -55,16 +45,17 @@ std::string working_directory_of(const SessionMetaData& session)
     return session.session_directory + "/" + session.current_sub_directory;
 }
 
-SessionIndexWriter::SessionIndexWriter(
-    RecorderReports& reports_, SideFileWriter& side_files_, RenameDirectory rename_directory_)
+SessionIndexWriter::SessionIndexWriter(RecorderReports& reports_, SideFileWriter& side_files_,
+    RenameDirectory rename_directory_, const TaskClock& clock_)
     : reports(reports_)
     , side_files(side_files_)
     , rename_directory(std::move(rename_directory_))
+    , clock(clock_)
 { }
 
-uint32_t SessionIndexWriter::epoch_offset(const SessionMetaData& session)
+uint32_t SessionIndexWriter::epoch_offset(const SessionMetaData& session) const
 {
-    return AbstractMetaEntry::epoch_offset_between(session.started_at, steady_clock::now());
+    return AbstractMetaEntry::epoch_offset_between(session.started_at, clock.steady());
 }
 
 // ---- session directory and index file ---------------------------------------
@@ -138,8 +129,8 @@ bool SessionIndexWriter::open_index_file(
     for (UnicodeFile* file : { &index, &journal })
         if (!file->open(std::ios::out | std::ios::trunc | std::ios::binary))
             return give_up("failed to open file: " + file->filename());
-    session.created_at = wall_clock_ms();
-    session.started_at = steady_clock::now();
+    session.created_at = clock.wall_ms();
+    session.started_at = clock.steady();
     MetaFileHeader header;
     header.created = session.created_at;
     header.profile_id = session.profile_id;

@@ -12,6 +12,7 @@
 #include "recording/AbstractMetaEntry.hpp"
 #include "recording/MetaData.hpp"
 #include "recording/SessionMetaData.hpp"
+#include "recording/TaskClock.hpp"
 
 namespace Sarvik {
 
@@ -25,8 +26,10 @@ public:
     // points its types at it.
     using RenameDirectory = std::function<void(SessionMetaData&)>;
 
-    SessionIndexWriter(
-        RecorderReports& reports, SideFileWriter& side_files, RenameDirectory rename_directory);
+    // Index files are opened, and entries and closes dated, at the moments
+    // of the clock.
+    SessionIndexWriter(RecorderReports& reports, SideFileWriter& side_files, RenameDirectory rename_directory,
+        const TaskClock& clock);
 
     // Opens the session's index file and journal unless they are open,
     // making the session directory and sub-directory first; false with the
@@ -57,8 +60,9 @@ public:
     // follows. The session's data files are closed (and so flushed) before.
     void close(SessionMetaData& session, bool continuing);
 
-    // Milliseconds since the session's index file was opened.
-    static uint32_t epoch_offset(const SessionMetaData& session);
+    // Milliseconds from the opening of the session's index file to the
+    // clock's moment.
+    uint32_t epoch_offset(const SessionMetaData& session) const;
 
     // Index entries are written in blocks of at most this many bytes, so
     // that a block fits into the storage kept for it behind the end of the
@@ -88,6 +92,7 @@ private:
     RecorderReports& reports;
     SideFileWriter& side_files;
     RenameDirectory rename_directory;
+    const TaskClock& clock;
 };
 
 // The working directory of a session: its directory and its current

@@ -5,6 +5,7 @@
 #include <linkwell/DataReader.hpp>
 #include <linkwell/DataRecorder.hpp>
 
+#include "recording/RecordFormats.hpp"
 #include "support/FileSizeLimit.hpp"
 #include "support/ProcessResources.hpp"
 #include "support/RecordingLogger.hpp"
@@ -513,6 +514,77 @@ TEST_F(RecorderFailure, ABacklogIsWrittenInFewWritesAndClosedRightAfterIt)
         (record.data_type == ByteDataType ? read_bytes : read_floats).push_back(record.data);
     EXPECT_EQ(bytes, read_bytes);
     EXPECT_EQ(floats, read_floats);
+}
+
+// The disk takes nothing for seconds while packets come a second apart, and
+// the recording stops a second after the last: each record is dated by when
+// the recorder took its packet, in its index entry and in its CSV line
+// alike, and the recording lasts until the stop, not until the disk wrote
+// it all.
+TEST_F(RecorderFailure, RecordsAreDatedByWhenTheirPacketsCameNotByWhenTheyWereWritten)
+{
+    using Clock = std::chrono::system_clock;
+    using std::chrono::milliseconds;
+    const auto ms = [](Clock::time_point moment) {
+        return std::chrono::duration_cast<milliseconds>(moment.time_since_epoch()).count();
+    };
+    // When a packet was handed over: between these two moments.
+    struct Window {
+        Clock::time_point from;
+        Clock::time_point to;
+    };
+    const auto hand_over = [&](std::function<void()> handing) {
+        const Clock::time_point from = Clock::now();
+        handing();
+        return Window { from, Clock::now() };
+    };
+    const Bytes stage = testsupport::PayloadBuilder().u8(0x50).u32(0x41083A02).u32(1).u32(2).u32(3);
+
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType | SleepStageDataType, dir.path(), options));
+    Gate gate;
+    const Window first = hand_over([&] { gate.hold(*recorder); }); // its packet opens the index file
+    std::vector<Window> windows;
+    for (uint8_t i = 1; i <= 3; ++i) {
+        std::this_thread::sleep_for(milliseconds(1000));
+        windows.push_back(hand_over([&] {
+            recorder->process(ByteDataType, byte_message({ i }));
+            recorder->process(SleepStageDataType, stage);
+        }));
+    }
+    std::this_thread::sleep_for(milliseconds(1000));
+    const Window stop = hand_over([&] { recorder->stop_recording(ByteDataType | SleepStageDataType); });
+    std::this_thread::sleep_for(milliseconds(1000));
+    gate.open();
+    recorder.reset();
+
+    Sarvik::DataReader reader;
+    ASSERT_EQ(0, reader.open(index_file(), -1));
+    // Index times are whole ms from the opening of the index file, itself
+    // taken in whole ms, and the wall clock is read from the steady clock:
+    // within 2 ms.
+    const long long duration = reader.get_duration();
+    EXPECT_GE(duration, ms(stop.from) - ms(first.to) - 2);
+    EXPECT_LE(duration, ms(stop.to) - ms(first.from) + 2);
+    std::vector<Sarvik::DataRecord> bytes;
+    std::vector<Sarvik::DataRecord> lines;
+    for (const Sarvik::DataRecord& record : read_session(index_file()))
+        if (!record.is_csv_header())
+            (record.data_type == ByteDataType ? bytes : lines).push_back(record);
+    ASSERT_EQ(4u, bytes.size());
+    ASSERT_EQ(3u, lines.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const Window& window = windows[i];
+        for (const Sarvik::DataRecord* record : { &bytes[i + 1], &lines[i] }) {
+            EXPECT_GE(record->epoch, ms(window.from) - 2) << i;
+            EXPECT_LE(record->epoch, ms(window.to) + 2) << i;
+        }
+        // Local time, three digits of ms and the zone: of one length, in
+        // the order of time.
+        const std::string line(lines[i].data.begin(), lines[i].data.end());
+        const std::string stamp = line.substr(0, line.find(';'));
+        EXPECT_LE(Sarvik::record_formats::csv_time_stamp(window.from - milliseconds(2)), stamp) << line;
+        EXPECT_GE(Sarvik::record_formats::csv_time_stamp(window.to + milliseconds(2)), stamp) << line;
+    }
 }
 
 TEST_F(RecorderFailure, AMalformedStreamIsWarnedAboutInAFewLinesAndRecordingGoesOn)
