@@ -27,11 +27,12 @@
 // wait for the "recorder" thread; packets handed over beyond that are
 // dropped and told (see process). The recorder gathers the records of each
 // data file and writes them together, whole records only, after each run of
-// packets that waited together and whenever a session has gathered 256 KiB
-// or about 250 records, so that a slow device costs a write per file and
+// packets that waited together and whenever a session has gathered 1 MiB or
+// about 30,000 records, so that a slow device costs a write per file and
 // run rather than one per record; the index entries of records follow once
-// the records are in their files. A stop or the destruction thus finishes
-// within the time the disk needs for at most those 128 MiB.
+// the records are in their files, in as few writes. A stop or the
+// destruction thus finishes within the time the disk needs for at most
+// those 128 MiB.
 #pragma once
 
 #include <functional>

@@ -47,20 +47,28 @@ public:
     static bool flush_due(const SessionMetaData& session);
     // Writes what the session's data files have gathered, each file's in one
     // write, in the order they began gathering, and then hands the entries
-    // of the records now in their files to the index file writer. A write
-    // that fails keeps the records it wrote whole and cuts off the rest,
-    // which get no entries; each record lost is reported as one failure.
+    // of the records now in their files to the index file writer, which has
+    // made room for them before; where it could not (the disk is nearly
+    // full), in runs of a few hundred entries instead, each followed by its
+    // entries. A write that fails keeps the records it wrote whole and cuts
+    // off the rest and what the file gathered behind them, which get no
+    // entries; each record lost is reported as one failure.
     void flush(SessionMetaData& session);
     // Closes the type's data file under its final name (an empty one is
     // removed) and announces it, after flushing the session.
     void close(MetaData& meta, SessionMetaData& session);
 
     // A session's gathered bytes are flushed once they reach this many.
-    static constexpr int64_t gather_bytes = 256 * 1024;
+    static constexpr int64_t gather_bytes = 1024 * 1024;
 
 private:
     bool ensure_header(MetaData& meta, SessionMetaData& session);
-    void write_gathered(MetaData& meta, SessionMetaData& session);
+    // Writes the first `length` bytes the type's file has gathered; a
+    // failure gives up all of them (see flush).
+    void write_gathered(MetaData& meta, SessionMetaData& session, size_t length);
+    // How many of the bytes the type's file has gathered belong to the
+    // gathered entries from `from` to `to`.
+    static size_t run_length(const MetaData& meta, const SessionMetaData& session, size_t from, size_t to);
     std::string rename(MetaData& meta);
 
     RecorderReports& reports;

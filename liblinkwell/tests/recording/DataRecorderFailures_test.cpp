@@ -587,6 +587,41 @@ TEST_F(RecorderFailure, RecordsAreDatedByWhenTheirPacketsCameNotByWhenTheyWereWr
     }
 }
 
+// The disk took nothing for a while: many small records wait, whose index
+// entries are many times their own bytes. Once the disk takes writes again,
+// the index is written in a few large writes, as the records are, not in
+// blocks of a few kilobytes.
+TEST_F(RecorderFailure, TheIndexOfALargeBacklogIsWrittenInAFewLargeWrites)
+{
+    if (!write_calls_of_this_thread())
+        GTEST_SKIP() << "the kernel does not count the write calls of a thread";
+    std::optional<long long> released;
+    std::optional<long long> closed;
+    recorder->subscribe_to_meta_file_available(
+        [&](const std::string&, const std::string&) { closed = write_calls_of_this_thread(); });
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType | FloatDataType, dir.path(), options));
+    Gate gate;
+    gate.hold(*recorder, [&] { released = write_calls_of_this_thread(); });
+    // 1.3 MB of entries for 40 KB of records.
+    constexpr int records = 40000;
+    for (int i = 0; i < records; ++i)
+        ASSERT_TRUE(recorder->process(FloatDataType, { 0xA0, 0x12, uint8_t(i) }));
+    recorder->stop_recording(ByteDataType | FloatDataType);
+    gate.open();
+    recorder.reset();
+
+    ASSERT_TRUE(released && closed);
+    EXPECT_LT(*closed - *released, 20);
+    EXPECT_TRUE(errors.texts().empty()) << testing::PrintToString(errors.texts());
+    std::vector<Bytes> floats;
+    for (const Sarvik::DataRecord& record : read_session(index_file()))
+        if (record.data_type == FloatDataType)
+            floats.push_back(record.data);
+    ASSERT_EQ(size_t(records), floats.size());
+    for (int i = 0; i < records; ++i)
+        ASSERT_EQ(Bytes { uint8_t(i) }, floats[size_t(i)]) << i;
+}
+
 TEST_F(RecorderFailure, AMalformedStreamIsWarnedAboutInAFewLinesAndRecordingGoesOn)
 {
     ASSERT_EQ(0, recorder->start_recording(SleepStageDataType, dir.path(), options));
