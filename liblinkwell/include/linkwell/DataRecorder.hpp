@@ -32,7 +32,12 @@
 // run rather than one per record; the index entries of records follow once
 // the records are in their files, in as few writes. A stop or the
 // destruction thus finishes within the time the disk needs for at most
-// those 128 MiB.
+// those 128 MiB. A data file that refuses a write or an open for want of
+// room or of permission (a full disk or quota, a size limit, a file system
+// turned read-only) is not tried again for the packets of its type that
+// waited meanwhile: they are dropped at once, each told as one more failure
+// of that write, so that a stop on a full disk ends within moments; a
+// packet handed over after the failure is tried again.
 #pragma once
 
 #include <functional>

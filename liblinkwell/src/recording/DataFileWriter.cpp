@@ -69,6 +69,24 @@ bool DataFileWriter::write(
     return true;
 }
 
+bool DataFileWriter::drop_refused(const MetaData& meta, std::chrono::steady_clock::time_point taken)
+{
+    if (taken > meta.refused_at)
+        return false;
+    reports.report_error(meta.refusal);
+    return true;
+}
+
+void DataFileWriter::note_refusal(MetaData& meta, const std::string& failure)
+{
+    if (!meta.file.refuses_writes())
+        return;
+    // The real clock, not the task's: every packet handed over before the
+    // failure was seen waits for a file that takes nothing.
+    meta.refused_at = std::chrono::steady_clock::now();
+    meta.refusal = failure;
+}
+
 bool DataFileWriter::flush_due(const SessionMetaData& session)
 {
     return session.gathered_bytes >= gather_bytes
@@ -124,6 +142,7 @@ void DataFileWriter::write_gathered(MetaData& meta, SessionMetaData& session, si
     const int64_t start = meta.file_size - size;
     if (!meta.file.write(gathered.data(), length)) {
         const std::string failure = "failed writing file " + describe_failure(meta.file);
+        note_refusal(meta, failure);
         meta.file.clear();
         // The write moved the position past what it wrote. All of it written
         // is a flush to the device that failed, which keeps nothing. What
@@ -177,6 +196,7 @@ bool DataFileWriter::ensure_open(
     meta.file.set_filename(name);
     if (!meta.file.open(std::ios::out | std::ios::trunc | std::ios::binary)) {
         error = "failed to open file: " + name;
+        note_refusal(meta, error);
         reports.log_failure(error);
         return false;
     }

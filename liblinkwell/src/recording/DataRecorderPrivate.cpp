@@ -682,6 +682,8 @@ void DataRecorderPrivate::do_process(const Pair& pair, ByteView packet)
         return;
     if (rate_limited(*meta))
         return;
+    if (data_files.drop_refused(*meta, clock.steady()))
+        return;
 
     // A message that stores nothing touches no file.
     const record_formats::Record record

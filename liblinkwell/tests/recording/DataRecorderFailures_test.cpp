@@ -587,6 +587,68 @@ TEST_F(RecorderFailure, RecordsAreDatedByWhenTheirPacketsCameNotByWhenTheyWereWr
     }
 }
 
+// The disk took nothing for a while and is full when it takes writes again:
+// a write of the byte data file fails for want of room, and the many
+// records that still wait for that file are dropped at once rather than
+// tried against the full disk write after write: from the release of the
+// recorder thread to the close of the index file it makes a few write
+// calls. Each record lost is told as one failure of that write, in the
+// first failure in full and a summary at the stop. The float data file,
+// whose records are small, keeps all of them; the byte data file keeps the
+// records that fitted.
+TEST_F(RecorderFailure, WhatWaitsForAFullDiskIsDroppedAtOnceAndToldOnce)
+{
+    if (!write_calls_of_this_thread())
+        GTEST_SKIP() << "the kernel does not count the write calls of a thread";
+    std::optional<long long> released;
+    std::optional<long long> closed;
+    recorder->subscribe_to_meta_file_available(
+        [&](const std::string&, const std::string&) { closed = write_calls_of_this_thread(); });
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType | FloatDataType, dir.path(), options));
+    Gate gate;
+    gate.hold(*recorder, [&] { released = write_calls_of_this_thread(); });
+    // 32 MB of byte data waits, for a disk that has room for 1 MiB.
+    constexpr int records = 8000;
+    for (int i = 0; i < records; ++i) {
+        ASSERT_TRUE(recorder->process(ByteDataType, byte_message(Bytes(4000, uint8_t(i)))));
+        ASSERT_TRUE(recorder->process(FloatDataType, { 0xA0, 0x12, uint8_t(i) }));
+    }
+    recorder->stop_recording(ByteDataType | FloatDataType);
+    const auto started = std::chrono::steady_clock::now();
+    {
+        const testsupport::FileSizeLimit limit(1 << 20);
+        gate.open();
+        recorder.reset();
+    }
+    const auto seconds
+        = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+              .count();
+    EXPECT_LT(seconds, 60);
+
+    ASSERT_TRUE(released && closed);
+    EXPECT_LT(*closed - *released, 20);
+    std::vector<Bytes> bytes;
+    size_t floats = 0;
+    for (const Sarvik::DataRecord& record : read_session(index_file())) {
+        if (record.data_type == ByteDataType)
+            bytes.push_back(record.data);
+        else
+            ++floats;
+    }
+    EXPECT_EQ(size_t(records), floats);
+    // The held record, and whole records up to the limit.
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_LT(bytes.size(), size_t(records / 10));
+    for (size_t i = 1; i < bytes.size(); ++i)
+        ASSERT_EQ(Bytes(4000, uint8_t(i - 1)), bytes[i]) << i;
+    const std::vector<std::string> texts = errors.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(0u, texts.front().rfind("failed writing file " + dir.path(), 0)) << texts.front();
+    EXPECT_NE(std::string::npos, texts.front().find("File too large")) << texts.front();
+    EXPECT_LE(texts.size(), size_t(2 + seconds)) << testing::PrintToString(texts);
+    EXPECT_EQ(records - long(bytes.size() - 1), failures_told(texts)) << testing::PrintToString(texts);
+}
+
 // The disk took nothing for a while: many small records wait, whose index
 // entries are many times their own bytes. Once the disk takes writes again,
 // the index is written in a few large writes, as the records are, not in
