@@ -11,10 +11,12 @@
 // 3,000 packets a second each for 3 s: the write calls that costs (those of
 // the close after the stop included) per second of the streams, the growth
 // of the resident size while they stream, and the time the recorder takes
-// to close after the stop. Under strace with these options the last shows a
-// device that takes 2 ms a write: -f -qq --seccomp-bpf -o /dev/null
+// to close after the stop; and the close of a backlog of 2 x 100,000 such
+// packets that waited while the disk took nothing: its write calls and its
+// time. Under strace with these options the last two show a device that
+// takes 2 ms a write: -f -qq --seccomp-bpf -o /dev/null
 // -e trace=write,pwrite64 -e inject=write,pwrite64:delay_exit=2000 (and
-// --benchmark_filter=3000 for the program).
+// --benchmark_filter='3000|Backlog' for the program).
 #include <linkwell/DataRecorder.hpp>
 
 #include "log/ConsoleAndFileLogger.hpp"
@@ -240,12 +242,73 @@ void BM_Recorder3000PerSecond(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * rate * seconds);
 }
 
+// The close of a backlog: the recorder thread is held (a disk that takes no
+// write for a while) while two streams hand over 100,000 64-byte packets
+// each, the recording is stopped, and the thread let go: the time from then
+// until the recorder has written and closed everything, and the write calls
+// that took (each of which a slow device makes wait: under strace's delay
+// injection above, the time shows it).
+void BM_RecorderBacklogClose(benchmark::State& state)
+{
+    constexpr int packets = 100000;
+    const Bytes bytes = byte_message(small_packet);
+    Bytes floats = bytes;
+    floats[1] = 0x12;
+    Directories directories;
+    double writes = 0;
+    for (auto _ : state) {
+        const std::string& directory = directories.next(state);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool go = false;
+        auto recorder = std::make_unique<Sarvik::DataRecorder>(quiet_logger());
+        recorder->subscribe_to_file_available(
+            Sarvik::ByteDataType, [&](Sarvik::DataType, const std::string&) {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (held)
+                    return;
+                held = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return go; });
+            });
+        recorder->start_recording(Sarvik::ByteDataType | Sarvik::FloatDataType, directory, {});
+        // A new base name closes the first file, whose callback holds the
+        // recorder thread.
+        recorder->process(Sarvik::ByteDataType, bytes);
+        recorder->set_basename_for_data_type(Sarvik::ByteDataType, "sarvik_databyte_held");
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return held; });
+        }
+        for (int i = 0; i < packets; ++i) {
+            recorder->process(Sarvik::ByteDataType, bytes);
+            recorder->process(Sarvik::FloatDataType, floats);
+        }
+        recorder->stop_recording(Sarvik::ByteDataType | Sarvik::FloatDataType);
+        const long long writes_before = testsupport::write_calls("/proc/self/io").value_or(0);
+        const auto start = std::chrono::steady_clock::now();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            go = true;
+            changed.notify_all();
+        }
+        recorder.reset();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        writes += double(testsupport::write_calls("/proc/self/io").value_or(0) - writes_before);
+    }
+    state.counters["writes"] = benchmark::Counter(writes / double(state.iterations()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * packets);
+}
+
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Recorder4KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Recorder4KiBPaced)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Recorder64Bytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Recorder4KiBFlushOnWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Recorder3000PerSecond)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_RecorderBacklogClose)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // Keeps every run's rates so that the recorder's can be set against the
 // plain write's once all have run.
@@ -258,9 +321,12 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs)
             for (const char* counter : { "bytes_per_second", "items_per_second", "writes_per_s",
-                     "resident_growth_MB_per_s", "close_ms" })
+                     "resident_growth_MB_per_s", "close_ms", "writes" })
                 if (!run.error_occurred && run.counters.count(counter))
                     rates_[run.run_name.function_name][counter] = run.counters.at(counter).value;
+        for (const auto& run : runs)
+            if (!run.error_occurred)
+                rates_[run.run_name.function_name]["ms"] = run.GetAdjustedRealTime();
     }
 
     double rate(const std::string& benchmark, const char* counter) const
@@ -300,6 +366,10 @@ int main(int argc, char** argv)
                     "closed %.0f ms after the stop (for information)\n",
             writes, reporter.rate("BM_Recorder3000PerSecond", "resident_growth_MB_per_s"),
             reporter.rate("BM_Recorder3000PerSecond", "close_ms"));
+    if (const double writes = reporter.rate("BM_RecorderBacklogClose", "writes"); writes > 0)
+        std::printf("recorder, close of a backlog of 2 x 100,000 packets: %.0f write calls, %.0f ms "
+                    "(for information)\n",
+            writes, reporter.rate("BM_RecorderBacklogClose", "ms"));
     benchmark::Shutdown();
     return 0;
 }

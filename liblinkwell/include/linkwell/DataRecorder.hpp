@@ -16,16 +16,28 @@
 // however many there are (see set_error_callback). The recorder goes on
 // writing what it can: a packet that fails is lost, the next one is tried.
 //
+// Each record is dated by the moment its packet was handed over (process),
+// in its index entry and in the time stamp of its CSV line alike; an index
+// file's start and duration are those of the packets and the stop that
+// opened and closed it. So a recording keeps the time line of the data
+// however long the disk took to write it.
+//
 // A disk slower than the data costs a bounded amount of memory: at most
-// 128 MiB of packets (each counted with about 40 bytes that describe it)
+// 128 MiB of packets (each counted with about 50 bytes that describe it)
 // wait for the "recorder" thread; packets handed over beyond that are
 // dropped and told (see process). The recorder gathers the records of each
 // data file and writes them together, whole records only, after each run of
-// packets that waited together and whenever a session has gathered 256 KiB
-// or about 250 records, so that a slow device costs a write per file and
+// packets that waited together and whenever a session has gathered 1 MiB or
+// about 30,000 records, so that a slow device costs a write per file and
 // run rather than one per record; the index entries of records follow once
-// the records are in their files. A stop or the destruction thus finishes
-// within the time the disk needs for at most those 128 MiB.
+// the records are in their files, in as few writes. A stop or the
+// destruction thus finishes within the time the disk needs for at most
+// those 128 MiB. A data file that refuses a write or an open for want of
+// room or of permission (a full disk or quota, a size limit, a file system
+// turned read-only) is not tried again for the packets of its type that
+// waited meanwhile: they are dropped at once, each told as one more failure
+// of that write, so that a stop on a full disk ends within moments; a
+// packet handed over after the failure is tried again.
 #pragma once
 
 #include <functional>

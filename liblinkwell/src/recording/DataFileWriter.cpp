@@ -36,11 +36,12 @@ std::string describe_failure(const UnicodeFile& file)
 
 } // namespace
 
-DataFileWriter::DataFileWriter(
-    RecorderReports& reports_, SessionIndexWriter& index_, SideFileWriter& side_files_)
+DataFileWriter::DataFileWriter(RecorderReports& reports_, SessionIndexWriter& index_,
+    SideFileWriter& side_files_, const TaskClock& clock_)
     : reports(reports_)
     , index(index_)
     , side_files(side_files_)
+    , clock(clock_)
 { }
 
 bool DataFileWriter::write(
@@ -59,13 +60,31 @@ bool DataFileWriter::write(
         session.gathering.push_back(&meta);
     meta.gathered.insert(meta.gathered.end(), data, data + size);
     session.gathered_bytes += static_cast<int64_t>(size);
-    meta.last_write_at = std::chrono::steady_clock::now();
+    meta.last_write_at = clock.steady();
     meta.has_written = true;
     meta.file_size += static_cast<int64_t>(size);
     session.bytes_recorded += static_cast<int64_t>(size);
     const uint32_t key = header ? ~static_cast<uint32_t>(meta.data_type) : meta.data_type;
     session.current_bytes_written[key] += static_cast<uint32_t>(size);
     return true;
+}
+
+bool DataFileWriter::drop_refused(const MetaData& meta, std::chrono::steady_clock::time_point taken)
+{
+    if (taken > meta.refused_at)
+        return false;
+    reports.report_error(meta.refusal);
+    return true;
+}
+
+void DataFileWriter::note_refusal(MetaData& meta, const std::string& failure)
+{
+    if (!meta.file.refuses_writes())
+        return;
+    // The real clock, not the task's: every packet handed over before the
+    // failure was seen waits for a file that takes nothing.
+    meta.refused_at = std::chrono::steady_clock::now();
+    meta.refusal = failure;
 }
 
 bool DataFileWriter::flush_due(const SessionMetaData& session)
@@ -76,31 +95,64 @@ bool DataFileWriter::flush_due(const SessionMetaData& session)
 
 void DataFileWriter::flush(SessionMetaData& session)
 {
-    for (MetaData* meta : session.gathering)
-        write_gathered(*meta, session);
+    const std::vector<SessionMetaData::GatheredEntry>& entries = session.gathered_entries;
+    // In one run when the index file has room kept for all the entries; else
+    // (the disk is nearly full) in runs of a small block of entries, each
+    // followed by its entries, so that the data files meet the full disk
+    // while the index file still has room for the entries of what they took.
+    const bool room = index.make_room_for_entries(session);
+    const size_t run = room ? entries.size() : SessionIndexWriter::entries_per_small_block;
+    size_t from = 0;
+    do {
+        const size_t to = std::min(entries.size(), from + run);
+        // The last run also writes bytes that have no entry.
+        const bool last = to == entries.size();
+        for (MetaData* meta : session.gathering)
+            write_gathered(
+                *meta, session, last ? meta->gathered.size() : run_length(*meta, session, from, to));
+        index.write_gathered_entries(session, from, to);
+        if (!room)
+            index.write_waiting_entries(session);
+        from = to;
+    } while (from < entries.size());
+    session.gathered_entries.clear();
     session.gathering.clear();
     session.gathered_bytes = 0;
-    index.write_gathered_entries(session);
 }
 
-void DataFileWriter::write_gathered(MetaData& meta, SessionMetaData& session)
+size_t DataFileWriter::run_length(
+    const MetaData& meta, const SessionMetaData& session, size_t from, size_t to)
+{
+    const int64_t start = meta.file_size - static_cast<int64_t>(meta.gathered.size());
+    int64_t end = start;
+    for (size_t i = from; i < to; ++i) {
+        const SessionMetaData::GatheredEntry& entry = session.gathered_entries[i];
+        if (entry.meta == &meta)
+            end = std::max(end, entry.offset + entry.bytes);
+    }
+    return static_cast<size_t>(end - start);
+}
+
+void DataFileWriter::write_gathered(MetaData& meta, SessionMetaData& session, size_t length)
 {
     Bytes& gathered = meta.gathered;
-    if (gathered.empty())
+    if (gathered.empty() || length == 0)
         return;
     const auto size = static_cast<int64_t>(gathered.size());
     const int64_t start = meta.file_size - size;
-    if (!meta.file.write(gathered)) {
+    if (!meta.file.write(gathered.data(), length)) {
         const std::string failure = "failed writing file " + describe_failure(meta.file);
+        note_refusal(meta, failure);
         meta.file.clear();
         // The write moved the position past what it wrote. All of it written
-        // is a flush to the device that failed, which keeps nothing.
+        // is a flush to the device that failed, which keeps nothing. What
+        // was gathered behind it is given up with it.
         const int64_t reached = meta.file.tellp() - start;
-        const bool cut_short = reached >= 0 && reached < size;
+        const bool cut_short = reached >= 0 && reached < static_cast<int64_t>(length);
         int64_t kept = start;
         uint64_t lost = 0;
         for (const SessionMetaData::GatheredEntry& entry : session.gathered_entries) {
-            if (entry.meta != &meta)
+            if (entry.meta != &meta || entry.offset < start)
                 continue;
             const int64_t end = entry.offset + entry.bytes;
             if (cut_short && end - start <= reached)
@@ -117,10 +169,14 @@ void DataFileWriter::write_gathered(MetaData& meta, SessionMetaData& session)
         session.bytes_recorded -= meta.file_size - kept;
         meta.file_size = kept;
         reports.report_error(failure, std::max<uint64_t>(lost, 1));
+        gathered.clear();
+    } else if (length == gathered.size()) {
+        gathered.clear();
+    } else {
+        gathered.erase(gathered.begin(), gathered.begin() + static_cast<std::ptrdiff_t>(length));
     }
-    gathered.clear();
     // A record far larger than the usual leaves no buffer of its size behind.
-    if (gathered.capacity() > 4 * static_cast<size_t>(gather_bytes))
+    if (gathered.empty() && gathered.capacity() > 4 * static_cast<size_t>(gather_bytes))
         Bytes().swap(gathered);
 }
 
@@ -140,6 +196,7 @@ bool DataFileWriter::ensure_open(
     meta.file.set_filename(name);
     if (!meta.file.open(std::ios::out | std::ios::trunc | std::ios::binary)) {
         error = "failed to open file: " + name;
+        note_refusal(meta, error);
         reports.log_failure(error);
         return false;
     }
@@ -148,7 +205,7 @@ bool DataFileWriter::ensure_open(
         reports.log_failure(error);
         return false;
     }
-    meta.file_opened_at = std::chrono::steady_clock::now();
+    meta.file_opened_at = clock.steady();
     const bool baseband = meta.data_type == BasebandApDataType || meta.data_type == BasebandIqDataType;
     if (baseband && !meta.radar_settings_written)
         side_files.write_radar_settings(meta, unused_name(stem + current_date_time_to_string(), ".ini"));

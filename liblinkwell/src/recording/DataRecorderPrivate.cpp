@@ -135,8 +135,8 @@ DataRecorderPrivate::DataRecorderPrivate(DataRecorder* owner_, DataRecorder::Con
     , reports(logger)
     , side_files(connection, has_module, reports)
     , index_writer(
-          reports, side_files, [this](SessionMetaData& session) { rename_session_directory(session); })
-    , data_files(reports, index_writer, side_files)
+          reports, side_files, [this](SessionMetaData& session) { rename_session_directory(session); }, clock)
+    , data_files(reports, index_writer, side_files, clock)
 {
     alive->recorder = this;
     for (const auto& info : data_type_walk_order)
@@ -342,7 +342,9 @@ bool DataRecorderPrivate::process(DataType type, const Bytes& packet) noexcept
                 }
                 batch_open = true;
             }
-            batches.back()->add(meta, session, packet);
+            // Taken under the mutex: packets are dated in the order they
+            // are written.
+            batches.back()->add(meta, session, packet, TaskClock::Steady::now());
             queued = queued_bytes.fetch_add(size) + size;
         }
         warn_if_piled_up(queued);
@@ -361,7 +363,11 @@ void DataRecorderPrivate::queue_locked(const char* name, std::function<void()> t
 {
     // Packets handed over from now on go behind this task.
     batch_open = false;
-    thread->add([this, name, task = std::move(task)] { run_task(name, task); });
+    thread->add([this, name, task = std::move(task), taken = TaskClock::Steady::now()] {
+        clock.sample();
+        clock.set(taken);
+        run_task(name, task);
+    });
 }
 
 void DataRecorderPrivate::write_batch() noexcept
@@ -374,6 +380,7 @@ void DataRecorderPrivate::write_batch() noexcept
         if (batches.empty())
             batch_open = false;
     }
+    clock.sample();
     size_t written_blocks = 0;
     for (const PacketBatch::Packet& packet : batch->packets()) {
         if (packet.block > written_blocks) {
@@ -386,6 +393,7 @@ void DataRecorderPrivate::write_batch() noexcept
             queue_warned = false;
         if (drops_untold)
             run_task("report", [this] { report_dropped(); });
+        clock.set(packet.taken);
         run_task("process", [&] { do_process({ packet.meta, packet.session }, packet.bytes); });
     }
     // The batch is written: what its sessions gathered goes to the data files
@@ -674,10 +682,12 @@ void DataRecorderPrivate::do_process(const Pair& pair, ByteView packet)
         return;
     if (rate_limited(*meta))
         return;
+    if (data_files.drop_refused(*meta, clock.steady()))
+        return;
 
     // A message that stores nothing touches no file.
     const record_formats::Record record
-        = record_formats::format(type, packet, system_clock::now(), meta->pulsedoppler_started);
+        = record_formats::format(type, packet, clock.wall(), meta->pulsedoppler_started);
     if (!record.note.empty())
         logger.log(3, record.note);
     if (!record.refusal.empty())
@@ -727,7 +737,7 @@ bool DataRecorderPrivate::rate_limited(const MetaData& meta) const
 {
     if (meta.data_rate_limit <= 0 || !meta.has_written)
         return false;
-    const auto since = std::chrono::duration_cast<milliseconds>(steady_clock::now() - meta.last_write_at);
+    const auto since = std::chrono::duration_cast<milliseconds>(clock.steady() - meta.last_write_at);
     return since.count() < meta.data_rate_limit;
 }
 
@@ -751,12 +761,12 @@ bool DataRecorderPrivate::file_split_due(const MetaData& meta) const
     const PreferredSplitSize& split = meta.file_split_size;
     switch (split.get_type()) {
     case PreferredSplitSize::DurationSplit:
-        return std::chrono::duration_cast<seconds>(steady_clock::now() - meta.file_opened_at).count()
+        return std::chrono::duration_cast<seconds>(clock.steady() - meta.file_opened_at).count()
             >= split.get_duration();
     case PreferredSplitSize::ByteCountSplit:
         return meta.file_size >= split.get_byte_count();
     case PreferredSplitSize::FixedDailyHourSplit:
-        return system_clock::now() >= meta.next_split_time;
+        return clock.wall() >= meta.next_split_time;
     case PreferredSplitSize::NoSplit:
         return false;
     }
@@ -772,12 +782,12 @@ bool DataRecorderPrivate::session_split_due(const SessionMetaData& session) cons
     const PreferredSplitSize& split = session.directory_split_size;
     switch (split.get_type()) {
     case PreferredSplitSize::DurationSplit:
-        return std::chrono::duration_cast<seconds>(steady_clock::now() - session.started_at).count()
+        return std::chrono::duration_cast<seconds>(clock.steady() - session.started_at).count()
             >= split.get_duration();
     case PreferredSplitSize::ByteCountSplit:
         return session.bytes_recorded >= split.get_byte_count();
     case PreferredSplitSize::FixedDailyHourSplit:
-        return system_clock::now() >= session.next_split_time;
+        return clock.wall() >= session.next_split_time;
     case PreferredSplitSize::NoSplit:
         return false;
     }

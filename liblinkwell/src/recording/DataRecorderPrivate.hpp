@@ -12,7 +12,11 @@
 //
 // Packets wait in batches, one task each, whose end flushes the records its
 // sessions gathered (DataFileWriter); at most queue_limit_bytes of them wait,
-// the packets beyond are dropped and told.
+// the packets beyond are dropped and told. Each packet, stop and new base
+// name carries the moment it was handed over, and the task that takes it up
+// runs at that moment of the recorder's clock (TaskClock): records and
+// index files are dated by when the recorder took their packets, however
+// long they waited to be written.
 //
 // Locks: `mutex` guards the maps, the list of stopped types, the base names,
 // the directory names of the sessions, the batches of packets not yet
@@ -43,6 +47,7 @@
 #include "recording/SessionIndexWriter.hpp"
 #include "recording/SessionMetaData.hpp"
 #include "recording/SideFileWriter.hpp"
+#include "recording/TaskClock.hpp"
 #include <linkwell/DataRecorder.hpp>
 
 namespace Sarvik {
@@ -152,7 +157,8 @@ private:
     static int64_t queued_size(size_t packet_size);
     // Tells the packets dropped since the last time, if any.
     void report_dropped();
-    // Queues a task on the recorder thread (mutex held).
+    // Queues a task on the recorder thread, to run at the moment of now on
+    // the recorder's clock (mutex held).
     void queue_locked(const char* name, std::function<void()> task);
     // Warns once when the queue has grown to `queued` bytes, too long.
     void warn_if_piled_up(int64_t queued);
@@ -204,6 +210,8 @@ private:
     std::map<DataType, uint64_t> dropped;
     std::atomic<bool> drops_untold { false };
 
+    // The moment of the task the recorder thread runs.
+    TaskClock clock;
     // The stages of the file work, each on the recorder thread.
     RecorderReports reports;
     SideFileWriter side_files;

@@ -41,8 +41,17 @@ struct MetaData {
     // Whole records (and headers) of the current data file that wait in
     // memory to be written together, in one write (DataFileWriter::flush).
     Bytes gathered;
+    // When the current data file was opened and when the last record went
+    // into it, as the moments their packets were taken (TaskClock).
     std::chrono::steady_clock::time_point file_opened_at;
     std::chrono::steady_clock::time_point last_write_at;
+    // When a data file of the type last refused a write or an open for want
+    // of room or of permission (UnicodeFile::refuses_writes), on the steady
+    // clock as it ran then, and what the failure said: the packets of the
+    // type taken before that moment wait for a file that takes nothing, and
+    // are dropped without a try, each told as one more such failure.
+    std::chrono::steady_clock::time_point refused_at = std::chrono::steady_clock::time_point::min();
+    std::string refusal;
     // For a split at a fixed daily hour.
     std::chrono::system_clock::time_point next_split_time;
     // The radar settings file was written beside a data file of this

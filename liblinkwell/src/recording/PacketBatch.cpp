@@ -28,7 +28,8 @@ void PacketBatch::BlockPool::give(Block block)
     blocks_.push_back(std::move(block));
 }
 
-void PacketBatch::add(MetaData* meta, SessionMetaData* session, const Bytes& packet)
+void PacketBatch::add(
+    MetaData* meta, SessionMetaData* session, const Bytes& packet, TaskClock::Steady::time_point taken)
 {
     if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < packet.size())
         blocks_.push_back(
@@ -36,7 +37,8 @@ void PacketBatch::add(MetaData* meta, SessionMetaData* session, const Bytes& pac
     Block& block = blocks_.back();
     const size_t at = block.size();
     block.insert(block.end(), packet.begin(), packet.end());
-    packets_.push_back({ meta, session, ByteView(block.data() + at, packet.size()), blocks_.size() - 1 });
+    packets_.push_back(
+        { meta, session, ByteView(block.data() + at, packet.size()), blocks_.size() - 1, taken });
 }
 
 void PacketBatch::release_blocks_before(size_t block)

@@ -2,7 +2,7 @@
 // of the recorder thread: their bytes lie back to back in a few blocks of
 // memory (a block is allocated for many packets, and a batch is used again
 // once it is written), each packet with the records of the recording it was
-// handed to.
+// handed to and the moment it was handed over.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 
 #include "recording/ByteView.hpp"
 #include "recording/PrefaultedAllocator.hpp"
+#include "recording/TaskClock.hpp"
 #include <linkwell/Bytes.hpp>
 
 namespace Sarvik {
@@ -47,11 +48,13 @@ public:
         SessionMetaData* session;
         ByteView bytes; // inside block number `block` of the batch
         size_t block;
+        TaskClock::Steady::time_point taken;
     };
 
     // Copies the packet into the batch. The pool's owner serialises the
     // batches that share it.
-    void add(MetaData* meta, SessionMetaData* session, const Bytes& packet);
+    void add(
+        MetaData* meta, SessionMetaData* session, const Bytes& packet, TaskClock::Steady::time_point taken);
     // In the order they were added.
     const std::vector<Packet>& packets() const { return packets_; }
     // Gives the blocks before block number `block` back to the pool once

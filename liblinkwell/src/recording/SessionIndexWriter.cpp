@@ -1,7 +1,8 @@
 #include "recording/SessionIndexWriter.hpp"
 
 #include <algorithm>
-#include <chrono>
+#include <array>
+#include <functional>
 
 #include "common/LittleEndian.hpp"
 #include "log/ConsoleAndFileLogger.hpp"
@@ -16,29 +17,25 @@ namespace Sarvik {
 
 namespace {
 
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
-using std::chrono::system_clock;
-
 const std::string writing_extension = ".writing";
 const std::string final_extension = ".dat";
 
 // Storage kept behind the end of an open index file (zeros, which read as no
-// entry), renewed when less than half of it is left: when the disk fills up,
-// the data files meet it first, and the entries of what they took and the
-// file map of the close still fit. Where the disk has not that much room
-// left, a smaller one is taken. The close cuts it off.
+// entry). Before records are written to their data files it is made to hold
+// the entries that wait, those of the records, and at least half of this
+// much more for the close (its entries and the file map); when it must grow,
+// it takes twice those entries and all of this, so that a backlog written in
+// equal runs takes storage for every other run only. So when the disk fills
+// up, the data files meet it first, and the entries of what they took and
+// the file map of the close still fit. Where the disk has not that much room
+// left, what the entries need is tried, then less, and the records are
+// written in small runs (DataFileWriter::flush). The close cuts it off.
 constexpr int64_t index_reserve = 32 * 1024;
 constexpr int64_t smallest_index_reserve = 4 * 1024;
 
 bool starts_with(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-int64_t wall_clock_ms()
-{
-    return std::chrono::duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 std::string describe_failure(const UnicodeFile& file)
@@ -55,16 +52,17 @@ std::string working_directory_of(const SessionMetaData& session)
     return session.session_directory + "/" + session.current_sub_directory;
 }
 
-SessionIndexWriter::SessionIndexWriter(
-    RecorderReports& reports_, SideFileWriter& side_files_, RenameDirectory rename_directory_)
+SessionIndexWriter::SessionIndexWriter(RecorderReports& reports_, SideFileWriter& side_files_,
+    RenameDirectory rename_directory_, const TaskClock& clock_)
     : reports(reports_)
     , side_files(side_files_)
     , rename_directory(std::move(rename_directory_))
+    , clock(clock_)
 { }
 
-uint32_t SessionIndexWriter::epoch_offset(const SessionMetaData& session)
+uint32_t SessionIndexWriter::epoch_offset(const SessionMetaData& session) const
 {
-    return AbstractMetaEntry::epoch_offset_between(session.started_at, steady_clock::now());
+    return AbstractMetaEntry::epoch_offset_between(session.started_at, clock.steady());
 }
 
 // ---- session directory and index file ---------------------------------------
@@ -138,8 +136,8 @@ bool SessionIndexWriter::open_index_file(
     for (UnicodeFile* file : { &index, &journal })
         if (!file->open(std::ios::out | std::ios::trunc | std::ios::binary))
             return give_up("failed to open file: " + file->filename());
-    session.created_at = wall_clock_ms();
-    session.started_at = steady_clock::now();
+    session.created_at = clock.wall_ms();
+    session.started_at = clock.steady();
     MetaFileHeader header;
     header.created = session.created_at;
     header.profile_id = session.profile_id;
@@ -186,19 +184,35 @@ void SessionIndexWriter::write_entries(MetaData& meta, SessionMetaData& session)
     counts.clear();
 }
 
-void SessionIndexWriter::write_gathered_entries(SessionMetaData& session)
+bool SessionIndexWriter::make_room_for_entries(SessionMetaData& session)
 {
-    auto& gathered = session.gathered_entries;
+    return session.index_file.is_open()
+        && keep_reserve(
+            session, static_cast<int64_t>(session.gathered_entries.size() * AbstractMetaEntry::EntrySize));
+}
+
+void SessionIndexWriter::write_gathered_entries(SessionMetaData& session, size_t from, size_t to)
+{
+    const auto& gathered = session.gathered_entries;
     const auto in_file = [](const SessionMetaData::GatheredEntry& entry) {
         return entry.offset + entry.bytes <= entry.meta->file_size;
     };
-    // Each entry adds its bytes back to the totals; bytes whose entry could
-    // not be written leave them again (write_pending_entries). Those a
-    // failed data write cut off have left them already.
-    for (const auto& entry : gathered)
-        if (in_file(entry))
-            session.bytes_recorded -= entry.bytes;
-    for (const auto& entry : gathered) {
+    // The totals count the bytes of every gathered entry; each entry of the
+    // run adds its bytes back to them once the bytes of the entries from it
+    // on have left, and those of the entries after the run come back after
+    // it. Bytes whose entry could not be written leave the totals again
+    // (write_pending_entries); those a failed data write cut off have left
+    // them already.
+    int64_t later = 0;
+    for (size_t i = from; i < gathered.size(); ++i) {
+        if (!in_file(gathered[i]))
+            continue;
+        session.bytes_recorded -= gathered[i].bytes;
+        if (i >= to)
+            later += gathered[i].bytes;
+    }
+    for (size_t i = from; i < to; ++i) {
+        const SessionMetaData::GatheredEntry& entry = gathered[i];
         if (!in_file(entry))
             continue;
         MetaData& meta = *entry.meta;
@@ -219,7 +233,7 @@ void SessionIndexWriter::write_gathered_entries(SessionMetaData& session)
         if (session.pending_entries.size() >= entry_block_size)
             write_pending_entries(session);
     }
-    gathered.clear();
+    session.bytes_recorded += later;
     if (session.flush_on_write)
         write_pending_entries(session);
 }
@@ -354,18 +368,29 @@ int64_t SessionIndexWriter::bytes_counted(const Bytes& entries, int64_t length)
     return bytes;
 }
 
-void SessionIndexWriter::keep_reserve(SessionMetaData& session)
+bool SessionIndexWriter::keep_reserve(SessionMetaData& session, int64_t coming)
 {
-    if (session.index_reserved_end - session.index_file_end >= index_reserve / 2)
-        return;
+    const int64_t needed = static_cast<int64_t>(session.pending_entries.size()) + coming;
+    const auto holds
+        = [&](int64_t room) { return session.index_reserved_end - session.index_file_end >= room; };
+    if (holds(needed + index_reserve / 2))
+        return true;
     const int64_t from = std::max(session.index_reserved_end, session.index_file_end);
-    for (int64_t size = index_reserve; size >= smallest_index_reserve; size /= 2) {
+    // All that is wanted; else what the entries need; else as much of what
+    // the close needs as fits.
+    std::array<int64_t, 5> sizes { 2 * needed + index_reserve, needed + smallest_index_reserve,
+        index_reserve / 2, index_reserve / 4, smallest_index_reserve };
+    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    for (const int64_t size : sizes) {
         const int64_t end = session.index_file_end + size;
-        if (end <= from || session.index_file.reserve(from, end - from)) {
-            session.index_reserved_end = std::max(from, end);
-            return;
+        if (end <= from)
+            break;
+        if (session.index_file.reserve(from, end - from)) {
+            session.index_reserved_end = end;
+            break;
         }
     }
+    return holds(needed + smallest_index_reserve);
 }
 
 // ---- closing ----------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "recording/AbstractMetaEntry.hpp"
 #include "recording/MetaData.hpp"
 #include "recording/SessionMetaData.hpp"
+#include "recording/TaskClock.hpp"
 
 namespace Sarvik {
 
@@ -25,8 +26,10 @@ public:
     // points its types at it.
     using RenameDirectory = std::function<void(SessionMetaData&)>;
 
-    SessionIndexWriter(
-        RecorderReports& reports, SideFileWriter& side_files, RenameDirectory rename_directory);
+    // Index files are opened, and entries and closes dated, at the moments
+    // of the clock.
+    SessionIndexWriter(RecorderReports& reports, SideFileWriter& side_files, RenameDirectory rename_directory,
+        const TaskClock& clock);
 
     // Opens the session's index file and journal unless they are open,
     // making the session directory and sub-directory first; false with the
@@ -37,12 +40,18 @@ public:
     // gathered entries, where they wait, with their bytes, for the flush of
     // the data files (DataFileWriter::flush).
     void write_entries(MetaData& meta, SessionMetaData& session);
-    // Makes the gathered entries of the bytes that reached their data files
-    // (those a failed write cut off are dropped), in the order their bytes
-    // were written, entering a file into the file map before its first
-    // entry, and writes them in blocks; with flush on write, all of them at
-    // once. The session's data files were flushed just before.
-    void write_gathered_entries(SessionMetaData& session);
+    // Takes storage in the open index file for the entries of the records
+    // the session has gathered, before they are written to their data
+    // files: should those take the last room on the disk, their entries
+    // still fit (see index_reserve in the source). False when the disk has
+    // not that much room left (or no index file is open).
+    bool make_room_for_entries(SessionMetaData& session);
+    // Makes the gathered entries from `from` to `to` of the bytes that
+    // reached their data files (those a failed write cut off are dropped),
+    // in the order their bytes were written, entering a file into the file
+    // map before its first entry, and writes them in blocks; with flush on
+    // write, all of them at once. Their data files were flushed just before.
+    void write_gathered_entries(SessionMetaData& session, size_t from, size_t to);
     // Tells the journal the name that a data file of the file map took at
     // its close, for a reader of an index file that is never closed.
     void note_final_name(SessionMetaData& session, int file_index, const std::string& name);
@@ -57,14 +66,19 @@ public:
     // follows. The session's data files are closed (and so flushed) before.
     void close(SessionMetaData& session, bool continuing);
 
-    // Milliseconds since the session's index file was opened.
-    static uint32_t epoch_offset(const SessionMetaData& session);
+    // Milliseconds from the opening of the session's index file to the
+    // clock's moment.
+    uint32_t epoch_offset(const SessionMetaData& session) const;
 
-    // Index entries are written in blocks of at most this many bytes, so
-    // that a block fits into the storage kept for it behind the end of the
-    // index file.
-    static constexpr size_t entry_block_size = 8 * 1024;
+    // Index entries wait in memory until this many bytes of them are ready
+    // (or the recorder has written what was queued), and go into the index
+    // file in one write, into storage taken for them before.
+    static constexpr size_t entry_block_size = 1024 * 1024;
     static constexpr size_t entries_per_block = entry_block_size / AbstractMetaEntry::EntrySize;
+    // Where the disk has no room for the storage such a block needs, the
+    // records are written in runs whose entries fill a block of this size.
+    static constexpr size_t small_entry_block_size = 8 * 1024;
+    static constexpr size_t entries_per_small_block = small_entry_block_size / AbstractMetaEntry::EntrySize;
 
 private:
     bool create_session_directory(SessionMetaData& session, std::string& error);
@@ -76,7 +90,10 @@ private:
     bool write_pending_entries(SessionMetaData& session);
     void append_to_journal(SessionMetaData& session, uint32_t file_index, const std::string& name);
     bool complete_index_file(SessionMetaData& session);
-    void keep_reserve(SessionMetaData& session);
+    // Keeps storage taken behind the end of the index file for the entries
+    // that wait and `coming` bytes more, and the standing reserve; false
+    // when it holds less than those entries and the smallest reserve.
+    bool keep_reserve(SessionMetaData& session, int64_t coming = 0);
     // How many bytes of whole entries of the pending block reached the index
     // file in a write that failed part way.
     static int64_t whole_entries_written(SessionMetaData& session);
@@ -88,6 +105,7 @@ private:
     RecorderReports& reports;
     SideFileWriter& side_files;
     RenameDirectory rename_directory;
+    const TaskClock& clock;
 };
 
 // The working directory of a session: its directory and its current

@@ -302,6 +302,21 @@ std::string UnicodeFile::error_text() const
     return std::error_code(last_error_, std::generic_category()).message();
 }
 
+bool UnicodeFile::refuses_writes() const
+{
+    switch (last_error_) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool UnicodeFile::reserve(int64_t offset, int64_t length)
 {
     // Written, not only allocated: a later write into blocks that hold data

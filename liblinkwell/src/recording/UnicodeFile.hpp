@@ -80,6 +80,11 @@ public:
     // Why the last operation failed: the system's text, or "unexpected end
     // of file" for a read that met the end.
     std::string error_text() const;
+    // Whether the last failure says that the file takes no more bytes for
+    // now: no room left on the device or under the quota, a size limit met,
+    // a file system turned read-only, or no permission to write (to create
+    // the file, for an open).
+    bool refuses_writes() const;
 
     // Positions are byte offsets from the start; -1 when the file is closed
     // or the state has failed.

@@ -5,6 +5,7 @@
 #include <linkwell/DataReader.hpp>
 #include <linkwell/DataRecorder.hpp>
 
+#include "recording/RecordFormats.hpp"
 #include "support/FileSizeLimit.hpp"
 #include "support/ProcessResources.hpp"
 #include "support/RecordingLogger.hpp"
@@ -513,6 +514,174 @@ TEST_F(RecorderFailure, ABacklogIsWrittenInFewWritesAndClosedRightAfterIt)
         (record.data_type == ByteDataType ? read_bytes : read_floats).push_back(record.data);
     EXPECT_EQ(bytes, read_bytes);
     EXPECT_EQ(floats, read_floats);
+}
+
+// The disk takes nothing for seconds while packets come a second apart, and
+// the recording stops a second after the last: each record is dated by when
+// the recorder took its packet, in its index entry and in its CSV line
+// alike, and the recording lasts until the stop, not until the disk wrote
+// it all.
+TEST_F(RecorderFailure, RecordsAreDatedByWhenTheirPacketsCameNotByWhenTheyWereWritten)
+{
+    using Clock = std::chrono::system_clock;
+    using std::chrono::milliseconds;
+    const auto ms = [](Clock::time_point moment) {
+        return std::chrono::duration_cast<milliseconds>(moment.time_since_epoch()).count();
+    };
+    // When a packet was handed over: between these two moments.
+    struct Window {
+        Clock::time_point from;
+        Clock::time_point to;
+    };
+    const auto hand_over = [&](std::function<void()> handing) {
+        const Clock::time_point from = Clock::now();
+        handing();
+        return Window { from, Clock::now() };
+    };
+    const Bytes stage = testsupport::PayloadBuilder().u8(0x50).u32(0x41083A02).u32(1).u32(2).u32(3);
+
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType | SleepStageDataType, dir.path(), options));
+    Gate gate;
+    const Window first = hand_over([&] { gate.hold(*recorder); }); // its packet opens the index file
+    std::vector<Window> windows;
+    for (uint8_t i = 1; i <= 3; ++i) {
+        std::this_thread::sleep_for(milliseconds(1000));
+        windows.push_back(hand_over([&] {
+            recorder->process(ByteDataType, byte_message({ i }));
+            recorder->process(SleepStageDataType, stage);
+        }));
+    }
+    std::this_thread::sleep_for(milliseconds(1000));
+    const Window stop = hand_over([&] { recorder->stop_recording(ByteDataType | SleepStageDataType); });
+    std::this_thread::sleep_for(milliseconds(1000));
+    gate.open();
+    recorder.reset();
+
+    Sarvik::DataReader reader;
+    ASSERT_EQ(0, reader.open(index_file(), -1));
+    // Index times are whole ms from the opening of the index file, itself
+    // taken in whole ms, and the wall clock is read from the steady clock:
+    // within 2 ms.
+    const long long duration = reader.get_duration();
+    EXPECT_GE(duration, ms(stop.from) - ms(first.to) - 2);
+    EXPECT_LE(duration, ms(stop.to) - ms(first.from) + 2);
+    std::vector<Sarvik::DataRecord> bytes;
+    std::vector<Sarvik::DataRecord> lines;
+    for (const Sarvik::DataRecord& record : read_session(index_file()))
+        if (!record.is_csv_header())
+            (record.data_type == ByteDataType ? bytes : lines).push_back(record);
+    ASSERT_EQ(4u, bytes.size());
+    ASSERT_EQ(3u, lines.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const Window& window = windows[i];
+        for (const Sarvik::DataRecord* record : { &bytes[i + 1], &lines[i] }) {
+            EXPECT_GE(record->epoch, ms(window.from) - 2) << i;
+            EXPECT_LE(record->epoch, ms(window.to) + 2) << i;
+        }
+        // Local time, three digits of ms and the zone: of one length, in
+        // the order of time.
+        const std::string line(lines[i].data.begin(), lines[i].data.end());
+        const std::string stamp = line.substr(0, line.find(';'));
+        EXPECT_LE(Sarvik::record_formats::csv_time_stamp(window.from - milliseconds(2)), stamp) << line;
+        EXPECT_GE(Sarvik::record_formats::csv_time_stamp(window.to + milliseconds(2)), stamp) << line;
+    }
+}
+
+// The disk took nothing for a while and is full when it takes writes again:
+// a write of the byte data file fails for want of room, and the many
+// records that still wait for that file are dropped at once rather than
+// tried against the full disk write after write: from the release of the
+// recorder thread to the close of the index file it makes a few write
+// calls. Each record lost is told as one failure of that write, in the
+// first failure in full and a summary at the stop. The float data file,
+// whose records are small, keeps all of them; the byte data file keeps the
+// records that fitted.
+TEST_F(RecorderFailure, WhatWaitsForAFullDiskIsDroppedAtOnceAndToldOnce)
+{
+    if (!write_calls_of_this_thread())
+        GTEST_SKIP() << "the kernel does not count the write calls of a thread";
+    std::optional<long long> released;
+    std::optional<long long> closed;
+    recorder->subscribe_to_meta_file_available(
+        [&](const std::string&, const std::string&) { closed = write_calls_of_this_thread(); });
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType | FloatDataType, dir.path(), options));
+    Gate gate;
+    gate.hold(*recorder, [&] { released = write_calls_of_this_thread(); });
+    // 32 MB of byte data waits, for a disk that has room for 1 MiB.
+    constexpr int records = 8000;
+    for (int i = 0; i < records; ++i) {
+        ASSERT_TRUE(recorder->process(ByteDataType, byte_message(Bytes(4000, uint8_t(i)))));
+        ASSERT_TRUE(recorder->process(FloatDataType, { 0xA0, 0x12, uint8_t(i) }));
+    }
+    recorder->stop_recording(ByteDataType | FloatDataType);
+    const auto started = std::chrono::steady_clock::now();
+    {
+        const testsupport::FileSizeLimit limit(1 << 20);
+        gate.open();
+        recorder.reset();
+    }
+    const auto seconds
+        = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+              .count();
+    EXPECT_LT(seconds, 60);
+
+    ASSERT_TRUE(released && closed);
+    EXPECT_LT(*closed - *released, 20);
+    std::vector<Bytes> bytes;
+    size_t floats = 0;
+    for (const Sarvik::DataRecord& record : read_session(index_file())) {
+        if (record.data_type == ByteDataType)
+            bytes.push_back(record.data);
+        else
+            ++floats;
+    }
+    EXPECT_EQ(size_t(records), floats);
+    // The held record, and whole records up to the limit.
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_LT(bytes.size(), size_t(records / 10));
+    for (size_t i = 1; i < bytes.size(); ++i)
+        ASSERT_EQ(Bytes(4000, uint8_t(i - 1)), bytes[i]) << i;
+    const std::vector<std::string> texts = errors.texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(0u, texts.front().rfind("failed writing file " + dir.path(), 0)) << texts.front();
+    EXPECT_NE(std::string::npos, texts.front().find("File too large")) << texts.front();
+    EXPECT_LE(texts.size(), size_t(2 + seconds)) << testing::PrintToString(texts);
+    EXPECT_EQ(records - long(bytes.size() - 1), failures_told(texts)) << testing::PrintToString(texts);
+}
+
+// The disk took nothing for a while: many small records wait, whose index
+// entries are many times their own bytes. Once the disk takes writes again,
+// the index is written in a few large writes, as the records are, not in
+// blocks of a few kilobytes.
+TEST_F(RecorderFailure, TheIndexOfALargeBacklogIsWrittenInAFewLargeWrites)
+{
+    if (!write_calls_of_this_thread())
+        GTEST_SKIP() << "the kernel does not count the write calls of a thread";
+    std::optional<long long> released;
+    std::optional<long long> closed;
+    recorder->subscribe_to_meta_file_available(
+        [&](const std::string&, const std::string&) { closed = write_calls_of_this_thread(); });
+    ASSERT_EQ(0, recorder->start_recording(ByteDataType | FloatDataType, dir.path(), options));
+    Gate gate;
+    gate.hold(*recorder, [&] { released = write_calls_of_this_thread(); });
+    // 1.3 MB of entries for 40 KB of records.
+    constexpr int records = 40000;
+    for (int i = 0; i < records; ++i)
+        ASSERT_TRUE(recorder->process(FloatDataType, { 0xA0, 0x12, uint8_t(i) }));
+    recorder->stop_recording(ByteDataType | FloatDataType);
+    gate.open();
+    recorder.reset();
+
+    ASSERT_TRUE(released && closed);
+    EXPECT_LT(*closed - *released, 20);
+    EXPECT_TRUE(errors.texts().empty()) << testing::PrintToString(errors.texts());
+    std::vector<Bytes> floats;
+    for (const Sarvik::DataRecord& record : read_session(index_file()))
+        if (record.data_type == FloatDataType)
+            floats.push_back(record.data);
+    ASSERT_EQ(size_t(records), floats.size());
+    for (int i = 0; i < records; ++i)
+        ASSERT_EQ(Bytes { uint8_t(i) }, floats[size_t(i)]) << i;
 }
 
 TEST_F(RecorderFailure, AMalformedStreamIsWarnedAboutInAFewLinesAndRecordingGoesOn)

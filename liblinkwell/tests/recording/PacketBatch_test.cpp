@@ -40,7 +40,7 @@ TEST(PacketBatch, PacketsOfEverySizeStayWholeAlsoInBlocksUsedAgain)
     for (int round = 0; round < 3; ++round) {
         PacketBatch batch(pool);
         for (const Bytes& packet : packets)
-            batch.add(nullptr, nullptr, packet);
+            batch.add(nullptr, nullptr, packet, Sarvik::TaskClock::Steady::now());
         expect_batch_holds(batch, packets);
         // Blocks given back while later packets are still read stay apart
         // from them.
