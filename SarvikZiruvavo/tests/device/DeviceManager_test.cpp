@@ -291,10 +291,15 @@ int DeviceManagerTest::noticeShortOfDescriptors()
 
     // Room for one probe at a time, not for a longer list: a module plugged
     // in is found, and the list that would show it is held back. (The room
-    // is counted while no probe holds descriptors.)
+    // is counted while no probe holds descriptors: choosing a device stops
+    // the searches, and the probes under way end. With a search every 100 ms
+    // and a probe of each of 12 ports in every one, a moment between two
+    // searches in which no probe runs may never come on a busy machine.)
     std::unique_ptr<SimModule> pluggedIn = simulatedModule(personality("osprey"));
+    m.setDeviceActivatedAt(0, true);
     if (!idle() || !limit.allow(PortSearch::descriptorsPerProbe + fileDescriptorsKeptFree + 2))
         return failed("lowering the limit again");
+    m.setDeviceActivatedAt(0, false);
     attach(std::move(pluggedIn));
     if (!waitUntil([&] { return noticeSays(m.searchNotice(), QStringLiteral("1 serial port")); }))
         return failed(qPrintable(QStringLiteral("the notice of 1 module not listed: ") + m.searchNotice()));
