@@ -51,6 +51,7 @@ void PortSearch::search()
 {
     if (m_listing || m_stopping)
         return;
+    m_listingCancelled = false;
     m_listing = m_threads.start([this] {
         QList<SerialPortEntry> entries;
         try {
@@ -62,6 +63,12 @@ void PortSearch::search()
         }
         report([this, entries] { onListed(entries); });
     });
+}
+
+void PortSearch::cancelWaitingProbes()
+{
+    m_waiting.clear();
+    m_listingCancelled = m_listing;
 }
 
 QList<SarvikDeviceInfo> PortSearch::found() const
@@ -129,10 +136,14 @@ void PortSearch::onListed(const QList<SerialPortEntry>& entries)
     // being listed.
     const auto rank = [](const Port& port) { return !port.probed ? 0 : port.module ? 1 : 2; };
     m_waiting.clear();
-    for (const int place : { 0, 1, 2 })
-        for (const Port& port : qAsConst(m_ports))
-            if (rank(port) == place && !m_probing.contains(port.entry.systemLocation))
-                m_waiting.append(port.entry.systemLocation);
+    // Unless the waiting probes were cancelled meanwhile: then the ports
+    // wait for the next search.
+    if (!m_listingCancelled)
+        for (const int place : { 0, 1, 2 })
+            for (const Port& port : qAsConst(m_ports))
+                if (rank(port) == place && !m_probing.contains(port.entry.systemLocation))
+                    m_waiting.append(port.entry.systemLocation);
+    m_listingCancelled = false;
     startWaitingProbes();
     emit listed();
     tellPassedOver(passedOverBefore);

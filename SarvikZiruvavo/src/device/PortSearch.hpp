@@ -76,10 +76,11 @@ public:
     void search();
     // A listing or a probe is under way.
     bool isSearching() const { return m_listing || !m_probing.isEmpty(); }
-    // The ports waiting for a probe wait for the next search instead (the
-    // probes under way go on): a module about to be opened by its Device is
-    // not to be probed meanwhile.
-    void cancelWaitingProbes() { m_waiting.clear(); }
+    // The ports waiting for a probe wait for the next search instead, and so
+    // do those of a listing under way, which puts none in line as it ends
+    // (the probes under way go on): a module about to be opened by its
+    // Device is not to be probed meanwhile.
+    void cancelWaitingProbes();
     // Forgets what was found on the port, as for a port listed anew: another
     // module answers there now. The port is among the first probed at the
     // next search, and a probe of it under way reports nothing.
@@ -141,6 +142,9 @@ private:
     // Ports of the latest listing waiting for a probe, in the order probed.
     QStringList m_waiting;
     bool m_listing = false;
+    // The listing under way puts no port in line: the waiting probes were
+    // cancelled after it began.
+    bool m_listingCancelled = false;
     quint64 m_nextId = 1;
     std::atomic<bool> m_stopping { false };
     // Last: it goes first, waiting for its threads, which use the members.

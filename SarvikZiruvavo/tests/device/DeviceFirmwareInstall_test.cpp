@@ -28,6 +28,7 @@
 #include <chrono>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 using namespace std::chrono_literals;
 using FW = FirmwareImage;
@@ -106,9 +107,34 @@ protected:
         return device;
     }
 
+    // A simulated module of the personality on a pseudo-terminal, in the
+    // test's port list: the manager's search sees it.
+    simmodule::SimModule& listedModule(const char* personality)
+    {
+        if (!ports)
+            ports = std::make_unique<PseudoTerminalPorts>();
+        modules.push_back(simulatedModule(simmodule::personality(personality)));
+        ports->add(*modules.back());
+        return *modules.back();
+    }
+
+    // A module that can be programmed, on pseudo-terminals that it lists itself.
+    ProgrammableModule& programmableModule(const ProgrammableModule::Script& script)
+    {
+        programmable = std::make_unique<ProgrammableModule>(script);
+        return *programmable;
+    }
+
     QTemporaryDir folder;
     FirmwareManager firmware;
     FakeAppFactory apps;
+    // The modules the manager may probe go after it (TearDown): a module that
+    // went first would leave its pseudo-terminal's number to the next one
+    // opened on the machine, which a probe under way would open by the old
+    // name, holding another test's module.
+    std::unique_ptr<PseudoTerminalPorts> ports;
+    std::vector<std::unique_ptr<simmodule::SimModule>> modules;
+    std::unique_ptr<ProgrammableModule> programmable;
     std::unique_ptr<DeviceManager> manager;
     QList<QVariantList> upgradeCalls;
 };
@@ -219,12 +245,9 @@ TEST_F(InstallTest, InstallationIsRefusedWithoutAManagerAndWhileOneRuns)
 // starts at the first look after the search has ended.
 TEST_F(InstallTest, UpgradeWaitsForTheManagersSearch)
 {
-    PseudoTerminalPorts ports;
-    simmodule::SimModule slow(simmodule::Transport::Pty);
-    simmodule::apply_personality(slow, simmodule::personality("falcon"), 5.0);
+    simmodule::SimModule& slow = listedModule("falcon");
     slow.add_rule_first(
         simmodule::Rule(simmodule::command::ping()).after(900ms).reply(simmodule::pong_reply(0xAAEEAEEA)));
-    ports.add(slow);
     // One search only, long enough to be waited for.
     DeviceManager& devices = makeManager(1h);
     auto device = deviceOf(FW::Vallorin, &devices);
@@ -285,10 +308,7 @@ TEST_F(InstallTest, ManagerOffersTheImagesThatLoadOfTheActiveDevicesClass)
             { QStringLiteral(":/hex/vallorin/1.4.7/Vallorin_4bl_cert.hex"), QByteArray(":00000001FF\n") },
             { QStringLiteral(":/hex/dax/3.3.0/dax_egret_s70_4bl.hex"), image } });
     ASSERT_TRUE(resources.registered());
-    PseudoTerminalPorts ports;
-    simmodule::SimModule osprey(simmodule::Transport::Pty);
-    simmodule::apply_personality(osprey, simmodule::personality("osprey"), 5.0);
-    ports.add(osprey);
+    listedModule("osprey");
     MessageLog log;
     DeviceManager& devices = makeManager();
     const QString notOffered = QStringLiteral("WARNING: firmware image not offered, it cannot be loaded: ");
@@ -356,7 +376,7 @@ TEST_P(InstallOnModuleTest, ProgramsTheActiveModuleAndTheManagerListsItAnew)
         { { QStringLiteral(":/fw-images.xml"), FirmwareResources::shippedImageList() },
             { QLatin1String(row.imagePath), hexFile.readAll() } });
     ASSERT_TRUE(resources.registered());
-    ProgrammableModule module(row.script());
+    ProgrammableModule& module = programmableModule(row.script());
     DeviceManager& devices = makeManager();
     devices.onQmlCompleted();
     ASSERT_TRUE(waitUntil([&] { return devices.deviceList().size() == 2; }));
@@ -405,7 +425,7 @@ TEST_F(InstallTest, ManagerDeletedWhileTheUpgradeRunsLetsItFinish)
         { { QStringLiteral(":/fw-images.xml"), FirmwareResources::shippedImageList() },
             { QStringLiteral(":/hex/dax/3.3.0/dax_egret_s70_4bl.hex"), hexFile.readAll() } });
     ASSERT_TRUE(resources.registered());
-    ProgrammableModule module(ProgrammableModule::embeddedPlatform());
+    ProgrammableModule& module = programmableModule(ProgrammableModule::embeddedPlatform());
     DeviceManager& devices = makeManager();
     devices.onQmlCompleted();
     ASSERT_TRUE(waitUntil([&] { return devices.deviceList().size() == 2; }));

@@ -167,6 +167,12 @@ protected:
     SimModule& attach(std::unique_ptr<SimModule> module)
     {
         ports.add(*module);
+        return keep(std::move(module));
+    }
+
+    // A module the test lists in its own way, if at all.
+    SimModule& keep(std::unique_ptr<SimModule> module)
+    {
         modules.push_back(std::move(module));
         return *modules.back();
     }
@@ -185,6 +191,10 @@ protected:
     QTemporaryDir folder;
     CountingPorts ports;
     FakeAppFactory apps;
+    // They go after the manager (TearDown): a module that went first would
+    // leave its pseudo-terminal's number to the next one opened on the
+    // machine, which a probe under way would open by the old name, holding
+    // another test's module. A test stops one that leaves while it runs.
     std::vector<std::unique_ptr<SimModule>> modules;
     std::unique_ptr<DeviceManager> manager;
 };
@@ -609,8 +619,7 @@ TEST_F(DeviceManagerTest, AListThatArrivesWhileADeviceIsActiveIsDropped)
 
 TEST_F(DeviceManagerTest, RecoveryFindsTheSameModuleOnAnotherPort)
 {
-    auto first = simulatedModule(personality("osprey"));
-    ports.add(*first);
+    SimModule& first = attach(simulatedModule(personality("osprey")));
     DeviceManager& m = make();
     QSignalSpy changed(&m, &DeviceManager::devicesChanged);
     m.onQmlCompleted();
@@ -622,8 +631,8 @@ TEST_F(DeviceManagerTest, RecoveryFindsTheSameModuleOnAnotherPort)
 
     // The module vanishes and comes back on another port; another module
     // appears meanwhile.
-    ports.remove(pathOf(*first));
-    first->stop();
+    ports.remove(pathOf(first));
+    first.stop();
     m.recoverActiveDevice();
     EXPECT_TRUE(m.isRecovering());
     attach(simulatedModule(personality("gannet")));
@@ -745,8 +754,8 @@ TEST_F(DeviceManagerTest, GivingUpTheDeviceEndsItsRecovery)
 TEST_F(DeviceManagerTest, AnotherModuleOnTheActiveModulesPortIsListedInItsPlace)
 {
     const QString port = folder.filePath(QStringLiteral("ttyUSB0"));
-    auto osprey = simulatedModule(personality("osprey"));
-    ASSERT_TRUE(QFile::link(pathOf(*osprey), port));
+    SimModule& osprey = keep(simulatedModule(personality("osprey")));
+    ASSERT_TRUE(QFile::link(pathOf(osprey), port));
     SerialPortEntry entry = PseudoTerminalPorts::usbPort();
     entry.systemLocation = port;
     ports.add(entry);
@@ -763,10 +772,10 @@ TEST_F(DeviceManagerTest, AnotherModuleOnTheActiveModulesPortIsListedInItsPlace)
     };
     ASSERT_EQ(DeviceApp::InitializationSucceeded, app->execute());
 
-    osprey->stop();
+    osprey.stop();
     ASSERT_TRUE(QFile::remove(port));
-    auto falcon = simulatedModule(personality("falcon"));
-    ASSERT_TRUE(QFile::link(pathOf(*falcon), port));
+    const SimModule& falcon = keep(simulatedModule(personality("falcon")));
+    ASSERT_TRUE(QFile::link(pathOf(falcon), port));
     QSignalSpy told(device.data(), SIGNAL(anotherModuleAnswered(QString)));
     QSignalSpy changed(&m, &DeviceManager::devicesChanged);
     EXPECT_FALSE(device->tryReconnect());
@@ -786,7 +795,6 @@ TEST_F(DeviceManagerTest, AnotherModuleOnTheActiveModulesPortIsListedInItsPlace)
     ASSERT_TRUE(searchesEnded(2));
     ASSERT_EQ(2, devices().size());
     EXPECT_EQ(SarvikDeviceInfo::FalconDevice, devices().at(1)->moduleInfo().deviceType);
-    falcon->stop();
 }
 
 // ---- Upgrades -------------------------------------------------------------------------------

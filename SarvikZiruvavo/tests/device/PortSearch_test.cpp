@@ -92,3 +92,28 @@ TEST(PortSearchTest, APortNotProbedYetGoesBeforePortsProbedAgain)
     EXPECT_EXIT(
         std::_Exit(portsearch_test::lastPortFoundWithRoomForOneProbe()), ::testing::ExitedWithCode(0), "");
 }
+
+// A device is chosen, or a recovery finds its module, while a search lists the
+// ports on its thread: the waiting probes are cancelled, and that listing puts
+// no port in line either. It did, and its probe held the module's port as the
+// Device opened it ("unable to open file", the Device's configure failed).
+TEST(PortSearchTest, AListingUnderWayWhenTheWaitingProbesAreCancelledProbesNothing)
+{
+    PseudoTerminalPorts ports;
+    const auto module = simulatedModule(simmodule::personality("osprey"));
+    ports.add(*module);
+    PortSearch search;
+    {
+        PseudoTerminalPorts::ListingHold hold(ports);
+        search.search();
+        ASSERT_TRUE(waitUntil([&] { return ports.listingsHeld() == 1; }));
+        search.cancelWaitingProbes();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !search.isSearching(); }));
+    EXPECT_EQ(0u, module->received_count()) << "the listing under way probed the port";
+    EXPECT_TRUE(search.found().isEmpty());
+
+    // The next search probes it.
+    search.search();
+    EXPECT_TRUE(waitUntil([&] { return portsearch_test::foundAt(search, *module); }));
+}

@@ -71,6 +71,38 @@ void PseudoTerminalPorts::clear()
 
 QList<SerialPortEntry> PseudoTerminalPorts::availablePorts() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_held) {
+        ++m_listingsHeld;
+        m_holdChanged.wait(lock, [this] { return !m_held; });
+        --m_listingsHeld;
+    }
     return m_ports;
+}
+
+int PseudoTerminalPorts::listingsHeld() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_listingsHeld;
+}
+
+PseudoTerminalPorts::ListingHold::ListingHold(PseudoTerminalPorts& ports)
+    : m_ports(ports)
+{
+    std::lock_guard<std::mutex> lock(m_ports.m_mutex);
+    m_ports.m_held = true;
+}
+
+PseudoTerminalPorts::ListingHold::~ListingHold()
+{
+    release();
+}
+
+void PseudoTerminalPorts::ListingHold::release()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_ports.m_mutex);
+        m_ports.m_held = false;
+    }
+    m_ports.m_holdChanged.notify_all();
 }
