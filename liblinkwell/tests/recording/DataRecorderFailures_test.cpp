@@ -125,6 +125,16 @@ std::optional<long long> write_calls_of_this_thread()
     return testsupport::write_calls("/proc/thread-self/io");
 }
 
+// The write calls a recorder thread makes from the release of its gate to
+// the close of its index file.
+struct WriteCalls {
+    bool counted() const { return released && closed; }
+    long long from_release_to_close() const { return *closed - *released; }
+
+    std::optional<long long> released;
+    std::optional<long long> closed;
+};
+
 // Every index file of the sessions under a directory.
 std::vector<std::string> index_files_under(const std::string& root)
 {
@@ -153,6 +163,17 @@ protected:
         return 0;
     }
 
+    // Records byte and float data with the recorder thread held at the
+    // gate; `writes` counts that thread's write calls from the gate's
+    // release to the close of the index file.
+    void start_held(Gate& gate)
+    {
+        recorder->subscribe_to_meta_file_available(
+            [this](const std::string&, const std::string&) { writes.closed = write_calls_of_this_thread(); });
+        ASSERT_EQ(0, recorder->start_recording(ByteDataType | FloatDataType, dir.path(), options));
+        gate.hold(*recorder, [this] { writes.released = write_calls_of_this_thread(); });
+    }
+
     std::string index_file() const
     {
         const auto found = index_files_under(dir.path());
@@ -164,6 +185,7 @@ protected:
     RecordingLogger log;
     RecordingOptions options;
     Errors errors;
+    WriteCalls writes;
     std::unique_ptr<DataRecorder> recorder = std::make_unique<DataRecorder>(log);
 };
 
@@ -485,13 +507,8 @@ TEST_F(RecorderFailure, ABacklogIsWrittenInFewWritesAndClosedRightAfterIt)
 {
     if (!write_calls_of_this_thread())
         GTEST_SKIP() << "the kernel does not count the write calls of a thread";
-    std::optional<long long> released;
-    std::optional<long long> closed;
-    recorder->subscribe_to_meta_file_available(
-        [&](const std::string&, const std::string&) { closed = write_calls_of_this_thread(); });
-    ASSERT_EQ(0, recorder->start_recording(ByteDataType | FloatDataType, dir.path(), options));
     Gate gate;
-    gate.hold(*recorder, [&] { released = write_calls_of_this_thread(); });
+    ASSERT_NO_FATAL_FAILURE(start_held(gate));
     constexpr int records = 10000;
     std::vector<Bytes> bytes { { 0xEE } };
     std::vector<Bytes> floats;
@@ -505,8 +522,8 @@ TEST_F(RecorderFailure, ABacklogIsWrittenInFewWritesAndClosedRightAfterIt)
     gate.open();
     recorder.reset();
 
-    ASSERT_TRUE(released && closed);
-    EXPECT_LT(*closed - *released, 2 * records / 20);
+    ASSERT_TRUE(writes.counted());
+    EXPECT_LT(writes.from_release_to_close(), 2 * records / 20);
     EXPECT_TRUE(errors.texts().empty()) << testing::PrintToString(errors.texts());
     std::vector<Bytes> read_bytes;
     std::vector<Bytes> read_floats;
@@ -600,13 +617,8 @@ TEST_F(RecorderFailure, WhatWaitsForAFullDiskIsDroppedAtOnceAndToldOnce)
 {
     if (!write_calls_of_this_thread())
         GTEST_SKIP() << "the kernel does not count the write calls of a thread";
-    std::optional<long long> released;
-    std::optional<long long> closed;
-    recorder->subscribe_to_meta_file_available(
-        [&](const std::string&, const std::string&) { closed = write_calls_of_this_thread(); });
-    ASSERT_EQ(0, recorder->start_recording(ByteDataType | FloatDataType, dir.path(), options));
     Gate gate;
-    gate.hold(*recorder, [&] { released = write_calls_of_this_thread(); });
+    ASSERT_NO_FATAL_FAILURE(start_held(gate));
     // 32 MB of byte data waits, for a disk that has room for 1 MiB.
     constexpr int records = 8000;
     for (int i = 0; i < records; ++i) {
@@ -625,8 +637,8 @@ TEST_F(RecorderFailure, WhatWaitsForAFullDiskIsDroppedAtOnceAndToldOnce)
               .count();
     EXPECT_LT(seconds, 60);
 
-    ASSERT_TRUE(released && closed);
-    EXPECT_LT(*closed - *released, 20);
+    ASSERT_TRUE(writes.counted());
+    EXPECT_LT(writes.from_release_to_close(), 20);
     std::vector<Bytes> bytes;
     size_t floats = 0;
     for (const Sarvik::DataRecord& record : read_session(index_file())) {
@@ -657,13 +669,8 @@ TEST_F(RecorderFailure, TheIndexOfALargeBacklogIsWrittenInAFewLargeWrites)
 {
     if (!write_calls_of_this_thread())
         GTEST_SKIP() << "the kernel does not count the write calls of a thread";
-    std::optional<long long> released;
-    std::optional<long long> closed;
-    recorder->subscribe_to_meta_file_available(
-        [&](const std::string&, const std::string&) { closed = write_calls_of_this_thread(); });
-    ASSERT_EQ(0, recorder->start_recording(ByteDataType | FloatDataType, dir.path(), options));
     Gate gate;
-    gate.hold(*recorder, [&] { released = write_calls_of_this_thread(); });
+    ASSERT_NO_FATAL_FAILURE(start_held(gate));
     // 1.3 MB of entries for 40 KB of records.
     constexpr int records = 40000;
     for (int i = 0; i < records; ++i)
@@ -672,8 +679,8 @@ TEST_F(RecorderFailure, TheIndexOfALargeBacklogIsWrittenInAFewLargeWrites)
     gate.open();
     recorder.reset();
 
-    ASSERT_TRUE(released && closed);
-    EXPECT_LT(*closed - *released, 20);
+    ASSERT_TRUE(writes.counted());
+    EXPECT_LT(writes.from_release_to_close(), 20);
     EXPECT_TRUE(errors.texts().empty()) << testing::PrintToString(errors.texts());
     std::vector<Bytes> floats;
     for (const Sarvik::DataRecord& record : read_session(index_file()))
