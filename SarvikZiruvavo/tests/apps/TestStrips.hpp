@@ -1,6 +1,7 @@
 // LED strips for tests: each is a pseudo-terminal whose far end records the
 // bytes the program sends, listed with a strip's USB ids by a port lister the
-// test installs for as long as it lives.
+// test installs for as long as it lives. A strip's number is one no other
+// process holds the serial lock of.
 #pragma once
 
 #include "device/PortLister.hpp"
@@ -8,6 +9,7 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSerialPort>
 #include <QtTest/QTest>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace teststrips {
 
@@ -31,13 +34,33 @@ class TestStrip {
 public:
     explicit TestStrip(UsbIds ids)
     {
-        char name[256] = {};
-        int slave = -1;
-        if (openpty(&m_master, &slave, name, nullptr, nullptr) == 0) {
+        // A number whose serial lock another process still holds would make
+        // the program's open fail: a program closing its port frees the
+        // number before it removes its lock file, and under a parallel ctest
+        // another test's strip can take the number in between. Such a
+        // pseudo-terminal is held while the next is opened, so that one has
+        // another number.
+        std::vector<int> locked;
+        QString name;
+        for (int attempt = 0; attempt < 16 && name.isEmpty(); ++attempt) {
+            char path[256] = {};
+            int master = -1;
+            int slave = -1;
+            if (openpty(&master, &slave, path, nullptr, nullptr) != 0)
+                break;
             ::close(slave);
-            ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+            if (lockable(QString::fromLocal8Bit(path))) {
+                m_master = master;
+                name = QString::fromLocal8Bit(path);
+            } else {
+                locked.push_back(master);
+            }
         }
-        m_entry.systemLocation = QString::fromLocal8Bit(name);
+        for (int fd : locked)
+            ::close(fd);
+        if (m_master >= 0)
+            ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        m_entry.systemLocation = name;
         m_entry.description = QStringLiteral("test strip");
         m_entry.hasUsbIds = true;
         m_entry.vendorId = ids.vendor;
@@ -93,6 +116,18 @@ public:
     }
 
 private:
+    // Whether a serial port can take the line's lock now: a lock held by
+    // another live process refuses the open with a permission error.
+    static bool lockable(const QString& path)
+    {
+        QSerialPort port(path);
+        if (port.open(QIODevice::ReadWrite)) {
+            port.close();
+            return true;
+        }
+        return port.error() != QSerialPort::PermissionError;
+    }
+
     void readAvailable()
     {
         if (m_master < 0)
