@@ -51,7 +51,6 @@ void PortSearch::search()
 {
     if (m_listing || m_stopping)
         return;
-    m_listingCancelled = false;
     m_listing = m_threads.start([this] {
         QList<SerialPortEntry> entries;
         try {
