@@ -267,7 +267,10 @@ Controls.ApplicationWindow {
             if (outcome === "wait")
                 return;
             spinner.hide();
-            if (outcome === "fail")
+            // Another module that answered in the module's place is told of
+            // by the device, once: no second message for the same failure.
+            var device = applicationWindow.activeDevice;
+            if (outcome === "fail" && !(device && device.moduleReplaced === true))
                 dialog.open("Error", Shell.initializationErrorText(errorString === undefined ? "" : errorString),
                             applicationWindow.popToDeviceMenu);
         }

@@ -3,6 +3,7 @@
 #include "core/ApplicationProperties.hpp"
 #include "device/ConnectionFactory.hpp"
 #include "device/DeviceAppFactory.hpp"
+#include "device/ModuleIdentity.hpp"
 #include "device/PulseDopplerSurface.hpp"
 
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QSettings>
+#include <QTimer>
 
 const quint32 Device::applicationBits[9] = { 0x2, 0x8, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400 };
 
@@ -36,6 +38,10 @@ Device::Device(const SarvikDeviceInfo& info, FirmwareManager* firmwareManager, Q
 {
     registerLibraryMetaTypes();
     registerSarvikDeviceConfiguration();
+    // What answers on the port when the worker opens it may not be the
+    // module the search found there.
+    if (!isPlaybackDevice())
+        m_calls.worker()->checkIdentityOnOpen();
     m_calls.worker()->moveToThread(&m_workerThread);
     m_workerThread.start(QThread::InheritPriority);
 
@@ -106,6 +112,11 @@ ConfigureResult Device::configure(SarvikDeviceConfiguration config)
         qWarning().noquote() << "WARNING: configure refused: the Device waits for its worker already";
         return {};
     }
+    if (isModuleReplaced()) {
+        qWarning().noquote() << "ERROR: configure refused: another module answered on the module's port";
+        noticeOtherModule();
+        return {};
+    }
     bool arrived = false;
     ConfigureResult result;
     QEventLoop loop;
@@ -162,21 +173,24 @@ void Device::updateWorkerDeviceInfo(const SarvikDeviceInfo& info)
         worker->setDeviceInfo(info);
 }
 
+bool Device::isModuleReplaced() const
+{
+    const SarvikDevice* worker = m_calls.worker();
+    return worker && worker->otherModule();
+}
+
 void Device::noticeOtherModule()
 {
     const SarvikDevice* worker = m_calls.worker();
-    if (m_moduleReplaced || !worker)
+    if (m_toldOtherModule || !worker)
         return;
     const std::optional<SarvikDeviceInfo> other = worker->otherModule();
     if (!other)
         return;
-    m_moduleReplaced = true;
-    QString module = other->displayName;
-    if (!other->serialNumber.isEmpty())
-        module += QStringLiteral(", serial number ") + other->serialNumber;
+    m_toldOtherModule = true;
     emit anotherModuleAnswered(
         QStringLiteral("Another module answered on %1: %2. Returning to the device menu.")
-            .arg(m_info.portName, module));
+            .arg(other->portName, otherModuleDescription(m_info, *other)));
 }
 
 bool Device::isConnected() const
@@ -223,12 +237,13 @@ void Device::activate()
 {
     ApplicationProperties::setConsoleLogEnabled(true);
     if (m_info.hasCrashDump) {
-        // The module keeps its dump until it is safe on disk.
-        if (storeCrashDump().isEmpty())
+        // The module keeps its dump until it is safe on disk; another module
+        // that answers in its place is not asked for one.
+        if (!storeCrashDump().isEmpty())
+            deleteCrashDump();
+        else if (!isModuleReplaced())
             qWarning().noquote() << "WARNING: the module keeps its crash dump: storing it failed:"
                                  << errorString();
-        else
-            deleteCrashDump();
     }
     QList<DeviceAppInterface*> previous;
     previous.swap(m_apps);
@@ -243,6 +258,10 @@ void Device::activate()
     emit deviceAppsChanged();
     m_wait.deleteApplications(previous);
     emit isDeviceActiveChanged(true);
+    // The user interface hears it from the Device it has been told is the
+    // active one: its owner says so after this returns.
+    if (isModuleReplaced())
+        QTimer::singleShot(0, this, [this] { noticeOtherModule(); });
 }
 
 bool Device::event(QEvent* event)
@@ -274,7 +293,7 @@ void Device::setDeviceAppActivatedAt(int index, bool activate)
 
 bool Device::tryReconnect()
 {
-    if (m_moduleReplaced)
+    if (isModuleReplaced())
         return false;
     // Whatever answers on the port now is not known to be this module.
     if (SarvikDevice* worker = m_calls.worker(); worker && !isPlaybackDevice())

@@ -107,6 +107,7 @@ class Device : public QObject {
     Q_PROPERTY(bool supportsNormalizedMovementList READ supportsNormalizedMovementList CONSTANT)
     Q_PROPERTY(bool supportsStoredNoiseMap READ supportsStoredNoiseMap CONSTANT)
     Q_PROPERTY(bool supportsDefaultNoiseMap READ supportsDefaultNoiseMap CONSTANT)
+    Q_PROPERTY(bool moduleReplaced READ isModuleReplaced NOTIFY anotherModuleAnswered)
 
 public:
     enum BasebandScale { LogarithmicBasebandScale = 0, LinearBasebandScale = 1 };
@@ -142,8 +143,11 @@ public:
     bool isDeviceUpgrading() const { return m_firmware.isUpgrading(); }
     bool isDeviceActive() const { return m_isDeviceActive; }
     // Activation makes the applications of the supported-applications mask
-    // (after storing and deleting a crash dump the module holds);
-    // deactivation deletes them and has the worker close the connection.
+    // (after storing and deleting a crash dump the module holds; when
+    // another module answers there, it is sent nothing more, and
+    // anotherModuleAnswered tells it once control is back in the event
+    // loop, when the owner has announced the Device active); deactivation
+    // deletes them and has the worker close the connection.
     void setActive(bool active);
     bool basebandEnabled() const { return m_basebandEnabled; }
     void setBasebandEnabled(bool enabled);
@@ -216,9 +220,13 @@ public:
     // zone the module reported. For playback a successful configure plays
     // the recording from its first record. A failure when it failed, when
     // another configure is running, or when the Device was deleted
-    // meanwhile. A configure after tryReconnect that found another module on
-    // the port sends it nothing, fails, and anotherModuleAnswered says so
-    // (once).
+    // meanwhile. The module is identified before anything else is sent to
+    // it on every connection the worker makes (the first after the module
+    // was chosen, or after tryReconnect): another module that answers on the
+    // port (another model, serial number or firmware, as when modules are
+    // swapped on one USB socket) is sent nothing more, the configure fails,
+    // and anotherModuleAnswered says so (once); once one answered, every
+    // configure fails at once.
     ConfigureResult configure(SarvikDeviceConfiguration config);
     // Queued; the outcome comes back as recordingDirectoryReady or
     // recordingError. True at once.
@@ -246,9 +254,10 @@ public:
     // A newer record of the same module, for the worker only.
     void updateWorkerDeviceInfo(const SarvikDeviceInfo& info);
     bool isConnected() const;
-    // Another module answered on the module's port after the module had
-    // gone (anotherModuleAnswered): the Device no longer reaches its module.
-    bool isModuleReplaced() const { return m_moduleReplaced; }
+    // Another module answered on the module's port in its place
+    // (anotherModuleAnswered, or an installation that failed for it): the
+    // Device no longer reaches its module. Any thread.
+    bool isModuleReplaced() const;
     QString orderCode() const { return m_info.orderCode; }
     QString serialNumber() const { return m_info.serialNumber; }
     QString itemNumber() const { return m_info.itemNumber; }
@@ -309,9 +318,12 @@ signals:
     // How a firmware installation ended; its owner relays them.
     void upgradeComplete();
     void upgradeFailed(QString reason);
-    // A reconnection found another module on the module's port, which was
-    // sent nothing; the message tells the user which, for the page to show
-    // on its way back to the device menu. Said once.
+    // Another module answered on the module's port (at a configure, a
+    // reconnection or the activation's crash-dump step) and was sent nothing
+    // but the reads that identified it; the message tells the user which,
+    // and how it differs, for the page to show on its way back to the device
+    // menu. Said once. An installation that meets another module fails
+    // instead, with upgradeFailed naming it.
     void anotherModuleAnswered(QString message);
 
 public slots:
@@ -320,15 +332,14 @@ public slots:
     void setDeviceAppActivatedAt(int index, bool activate);
     // Closes the connection and has the active application configure the
     // module again; false without an active application or when it failed.
-    // The module that answers is identified first, as the device search
-    // identifies one, and configured only when it is this Device's module
-    // (the same model, serial number and firmware); until one identifies
-    // itself, nothing is sent but the identification's requests, and no
-    // module is idled. When another module answers, it is sent nothing
-    // more, the application's configure fails (its running recording is
-    // closed, not resumed: execute finds no connection), and
-    // anotherModuleAnswered tells it; from then on tryReconnect does nothing
-    // and returns false.
+    // The module that answers is identified first, with the device search's
+    // reads of its mode, model, serial number and firmware, and configured
+    // only when it is this Device's module; until one identifies itself,
+    // nothing is sent but those reads, and no module is idled. When another
+    // module answers, it is sent nothing more, the application's configure
+    // fails (its running recording is closed, not resumed: execute finds no
+    // connection), and anotherModuleAnswered tells it; from then on (once
+    // isModuleReplaced) tryReconnect does nothing and returns false.
     bool tryReconnect();
     // Opens a recording (its index file) for playback. False, with the
     // reason in recordingErrorString, when it is refused.
@@ -362,7 +373,7 @@ private:
     bool m_ignoreUpdates = false;
     bool m_basebandEnabled = false;
     bool m_pulseDopplerEnabled = false;
-    bool m_moduleReplaced = false;
+    bool m_toldOtherModule = false;
     int m_serialBaudRate = 115200;
     SarvikDeviceInfo m_info;
     QList<DeviceAppInterface*> m_apps;

@@ -382,6 +382,7 @@ void DeviceManager::dropReplacedDevice(Device* device)
     if (index < 0)
         return;
     m_devices.removeAt(index);
+    m_search.forget(device->moduleInfo().portName);
     // The list and its records stay in step: the next list that differs
     // from them is shown.
     if (index < m_lastDeviceInfos.size())

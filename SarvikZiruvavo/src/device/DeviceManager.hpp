@@ -27,12 +27,13 @@
 // user, for as long as it lasts, how many ports it left out and which limit
 // to raise.
 //
-// A Device whose module left its port, and on whose port another module
-// answered its reconnection (Device::anotherModuleAnswered), no longer stands
-// for what is there: the search forgets what it found on that port, so that
-// its next probe decides what is listed there, and once the Device is given
-// up (the user goes back to the device menu) it leaves the list at once and
-// a search runs, which lists the new module.
+// A Device on whose module's port another module answered in its place
+// (Device::isModuleReplaced: at its first configure, a reconnection, its
+// crash-dump step or a firmware installation) no longer stands for what is
+// there: the search forgets what it found on that port, so that its next
+// probe decides what is listed there, and once the Device is given up (the
+// user goes back to the device menu, or the installation ended) it leaves
+// the list at once and a search runs, which lists the new module.
 //
 // It owns its Devices (DeviceOwner): a Device that installs firmware waits
 // while isSearching() is true, and the end of its upgrade, its own
@@ -174,8 +175,8 @@ private:
     // back in the event loop.
     void dropActiveDevice();
     // Takes a Device whose module was replaced out of the list, with its
-    // record, deletes it once control is back in the event loop, and starts
-    // a search.
+    // record, has the search forget its port, deletes the Device once
+    // control is back in the event loop, and starts a search.
     void dropReplacedDevice(Device* device);
     void deleteDevice(Device* device);
 

@@ -107,7 +107,12 @@ void logFailure(const char* message, const QString& reason)
         qDebug().noquote() << message << reason;
 }
 
-void identifyEmbeddedPlatform(Sarvik::Linkwell& connection, SarvikDeviceInfo* info)
+// How much an identification reads: all the search shows of a module, or
+// only what tells one module from another (its mode, model, serial number
+// and firmware).
+enum class Reads { Everything, IdentityOnly };
+
+void identifyEmbeddedPlatform(Sarvik::Linkwell& connection, SarvikDeviceInfo* info, Reads reads)
 {
     Sarvik::Dax& dax = connection.get_dax();
     info->displayName = QStringLiteral("Sarvik Embedded Platform (DAX)");
@@ -127,6 +132,10 @@ void identifyEmbeddedPlatform(Sarvik::Linkwell& connection, SarvikDeviceInfo* in
         info->serialNumber = QString::fromStdString(coreId).toUpper();
     else
         logFailure("Failed getting system core id.", reason);
+    if (reads == Reads::IdentityOnly) {
+        info->identified = true;
+        return;
+    }
     std::string bootloaderName;
     reason.clear();
     if (statusOf([&] { return dax.get_system_info(embeddedBootloaderName, &bootloaderName); }, reason) == 0) {
@@ -224,7 +233,7 @@ void readZoneLimits(Sarvik::Osprey& osprey, SarvikDeviceInfo* info)
     qWarning().noquote() << "WARNING:" << info->notice;
 }
 
-void identifyApplicationFirmware(Sarvik::Linkwell& connection, SarvikDeviceInfo* info)
+void identifyApplicationFirmware(Sarvik::Linkwell& connection, SarvikDeviceInfo* info, Reads reads)
 {
     Sarvik::Corvid& corvid = connection.get_corvid();
     Sarvik::Osprey& osprey = connection.get_osprey();
@@ -243,16 +252,19 @@ void identifyApplicationFirmware(Sarvik::Linkwell& connection, SarvikDeviceInfo*
     if (!corvidModel)
         info->firmwareClass = FirmwareImage::Vallorin;
     info->displayName = QStringLiteral("Sarvik ") + info->orderCode;
-    info->hasCrashDump = hasCrashDumpOnModule(connection, info->deviceType, info->connectionMode);
-    if (info->hasCrashDump)
-        info->displayName += crashDumpMarker;
-    info->supportedApps = applicationsOf(model);
+    const bool everything = reads == Reads::Everything;
+    if (everything) {
+        info->hasCrashDump = hasCrashDumpOnModule(connection, info->deviceType, info->connectionMode);
+        if (info->hasCrashDump)
+            info->displayName += crashDumpMarker;
+        info->supportedApps = applicationsOf(model);
 
-    if (corvid.get_item_number(&text) != 0)
-        return;
-    info->itemNumber = asReportedOrUnknown(text);
-    if (corvidModel && sleepCapableCorvid(info->itemNumber))
-        info->supportedApps |= sleepApp;
+        if (corvid.get_item_number(&text) != 0)
+            return;
+        info->itemNumber = asReportedOrUnknown(text);
+        if (corvidModel && sleepCapableCorvid(info->itemNumber))
+            info->supportedApps |= sleepApp;
+    }
     if (corvid.get_firmware_version(&text) != 0)
         return;
     info->firmwareVersion = upperOrUnknown(text);
@@ -263,6 +275,10 @@ void identifyApplicationFirmware(Sarvik::Linkwell& connection, SarvikDeviceInfo*
     if (corvid.get_build_info(&text) != 0)
         return;
     info->buildInfo = upperOrUnknown(text);
+    if (!everything) {
+        info->identified = true;
+        return;
+    }
 
     if (!corvidModel)
         readZoneLimits(osprey, info);
@@ -359,6 +375,56 @@ void warnOfException(const std::exception_ptr& thrown)
     }
 }
 
+// The search's identification (fillDeviceInfo), or as much of it as tells
+// one module from another (readModuleIdentity): the same reads in the same
+// order, less those that only describe the module.
+void identify(Sarvik::Linkwell& connection, SarvikDeviceInfo* info, Reads reads)
+{
+    info->connectionMode = SarvikDeviceInfo::NormalMode;
+    info->deviceType = SarvikDeviceInfo::UnknownDevice;
+    info->identified = false;
+    info->hasCrashDump = false;
+    info->firmwareClass = FirmwareImage::UnknownClass;
+    info->notice.clear();
+
+    Sarvik::Corvid& corvid = connection.get_corvid();
+    quint32 pong = 0;
+    if (corvid.ping(&pong) != 0)
+        return;
+    switch (pong) {
+    case notListedPong:
+        return;
+    case safeModePong:
+        info->connectionMode = SarvikDeviceInfo::SafeMode;
+        break;
+    case normalModePong:
+        break;
+    default:
+        qWarning().noquote() << "case not handled in switch" << fillDeviceInfoName;
+        return;
+    }
+
+    std::string firmwareId;
+    if (corvid.get_firmware_id(&firmwareId) != 0)
+        return;
+    info->firmwareId = upperOrUnknown(firmwareId);
+
+    if (info->connectionMode == SarvikDeviceInfo::SafeMode) {
+        if (reads == Reads::Everything)
+            info->hasCrashDump = hasCrashDumpOnModule(
+                connection, SarvikDeviceInfo::UnknownDevice, SarvikDeviceInfo::SafeMode);
+        info->displayName = QStringLiteral("Sarvik Safe Mode");
+        info->supportedApps = 0;
+        info->identified = true;
+        return;
+    }
+    if (info->firmwareId == QLatin1String("DAX")) {
+        identifyEmbeddedPlatform(connection, info, reads);
+        return;
+    }
+    identifyApplicationFirmware(connection, info, reads);
+}
+
 } // namespace
 
 bool isModulePort(const SerialPortEntry& port)
@@ -405,48 +471,12 @@ QList<SarvikDeviceInfo> searchDevices()
 
 void fillDeviceInfo(Sarvik::Linkwell& connection, SarvikDeviceInfo* info)
 {
-    info->connectionMode = SarvikDeviceInfo::NormalMode;
-    info->deviceType = SarvikDeviceInfo::UnknownDevice;
-    info->identified = false;
-    info->hasCrashDump = false;
-    info->firmwareClass = FirmwareImage::UnknownClass;
-    info->notice.clear();
+    identify(connection, info, Reads::Everything);
+}
 
-    Sarvik::Corvid& corvid = connection.get_corvid();
-    quint32 pong = 0;
-    if (corvid.ping(&pong) != 0)
-        return;
-    switch (pong) {
-    case notListedPong:
-        return;
-    case safeModePong:
-        info->connectionMode = SarvikDeviceInfo::SafeMode;
-        break;
-    case normalModePong:
-        break;
-    default:
-        qWarning().noquote() << "case not handled in switch" << fillDeviceInfoName;
-        return;
-    }
-
-    std::string firmwareId;
-    if (corvid.get_firmware_id(&firmwareId) != 0)
-        return;
-    info->firmwareId = upperOrUnknown(firmwareId);
-
-    if (info->connectionMode == SarvikDeviceInfo::SafeMode) {
-        info->hasCrashDump
-            = hasCrashDumpOnModule(connection, SarvikDeviceInfo::UnknownDevice, SarvikDeviceInfo::SafeMode);
-        info->displayName = QStringLiteral("Sarvik Safe Mode");
-        info->supportedApps = 0;
-        info->identified = true;
-        return;
-    }
-    if (info->firmwareId == QLatin1String("DAX")) {
-        identifyEmbeddedPlatform(connection, info);
-        return;
-    }
-    identifyApplicationFirmware(connection, info);
+void readModuleIdentity(Sarvik::Linkwell& connection, SarvikDeviceInfo* info)
+{
+    identify(connection, info, Reads::IdentityOnly);
 }
 
 bool hasCrashDumpOnModule(Sarvik::Linkwell& connection, quint32 deviceType, quint32 connectionMode)

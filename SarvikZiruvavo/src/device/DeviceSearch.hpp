@@ -46,6 +46,15 @@ std::optional<SarvikDeviceInfo> probeModulePort(const SerialPortEntry& port, con
 // tells the user.
 void fillDeviceInfo(Sarvik::Linkwell& connection, SarvikDeviceInfo* info);
 
+// Identifies the module behind an open connection only as far as it takes to
+// tell one module from another: its mode, model (order code), serial number
+// and firmware (id, version and build), with the reads of fillDeviceInfo that
+// give them, in its order, and no others (no crash-dump search, item number,
+// zone limits or frequency band; for an embedded platform none after its
+// serial number). The record's display name is set as the search sets it,
+// without the crash-dump mark. Failures and exceptions as fillDeviceInfo.
+void readModuleIdentity(Sarvik::Linkwell& connection, SarvikDeviceInfo* info);
+
 // Whether the module holds a crash-dump file. Only modules of device types
 // Osprey to Gannet, or any module in safe mode, are asked; never throws.
 bool hasCrashDumpOnModule(Sarvik::Linkwell& connection, quint32 deviceType, quint32 connectionMode);

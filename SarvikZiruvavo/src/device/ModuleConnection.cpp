@@ -4,6 +4,7 @@
 #include "device/DeviceSearch.hpp"
 #include "device/LibraryCalls.hpp"
 #include "device/LibraryQueues.hpp"
+#include "device/ModuleIdentity.hpp"
 #include "device/PacketRelay.hpp"
 
 #include <linkwell/Linkwell.hpp>
@@ -20,17 +21,6 @@ const char* const appDataSubscription = "_qz_app_data_456432";
 bool acceptedPong(uint32_t pong)
 {
     return pong == goodPong || pong == otherGoodPong;
-}
-
-// Whether the identification found the record's module: its model, serial
-// number and firmware. What changes on a module that stays the same (a crash
-// dump it keeps now, the port it is found on) does not count.
-bool sameIdentity(const SarvikDeviceInfo& record, const SarvikDeviceInfo& answered)
-{
-    return record.deviceType == answered.deviceType && record.connectionMode == answered.connectionMode
-        && record.orderCode == answered.orderCode && record.serialNumber == answered.serialNumber
-        && record.firmwareId == answered.firmwareId && record.firmwareVersion == answered.firmwareVersion
-        && record.buildInfo == answered.buildInfo;
 }
 
 } // namespace
@@ -105,18 +95,31 @@ void ModuleConnection::checkIdentityOnOpen()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_checkIdentity = true;
+    m_identityKnown = false;
 }
 
 bool ModuleConnection::identityToCheck() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_checkIdentity;
+    return m_checkIdentity && !m_identityKnown;
+}
+
+void ModuleConnection::forgetIdentity()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_identityKnown = false;
 }
 
 std::optional<SarvikDeviceInfo> ModuleConnection::otherModule() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return m_otherModule;
+}
+
+void ModuleConnection::setOtherModule(const SarvikDeviceInfo& other)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_otherModule = other;
 }
 
 // ---- Open, reset and close ------------------------------------------------------
@@ -126,6 +129,9 @@ bool ModuleConnection::open(bool idleFirst)
     const SarvikDeviceInfo info = deviceInfo();
     if (info.deviceType == SarvikDeviceInfo::UnknownDevice
         && info.connectionMode != SarvikDeviceInfo::SafeMode)
+        return false;
+    // The record no longer stands for what is on the port.
+    if (otherModule())
         return false;
     return logFailures([&] {
         if (!m_linkwell && !create(info))
@@ -141,7 +147,7 @@ bool ModuleConnection::recordsModuleAnswers(const SarvikDeviceInfo& info)
 {
     SarvikDeviceInfo answered;
     try {
-        fillDeviceInfo(*m_linkwell, &answered);
+        readModuleIdentity(*m_linkwell, &answered);
     } catch (...) {
         discard();
         throw;
@@ -152,22 +158,21 @@ bool ModuleConnection::recordsModuleAnswers(const SarvikDeviceInfo& info)
         return false;
     }
     answered.portName = info.portName;
-    const bool same = sameIdentity(info, answered);
+    const bool same = identityDifferences(info, answered).isEmpty();
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (same)
-            m_checkIdentity = false;
+            m_identityKnown = true;
         else
             m_otherModule = answered;
     }
     if (same)
         return true;
     qWarning().noquote() << QStringLiteral(
-        "WARNING: another module answered on %1: %2, serial number %3, firmware %4, in place of %5, "
-        "serial number %6, firmware %7; nothing is sent to it")
-                                .arg(info.portName, answered.displayName, answered.serialNumber,
-                                    answered.firmwareVersion, info.displayName, info.serialNumber,
-                                    info.firmwareVersion);
+        "WARNING: another module answered on %1: %2, in place of %3, serial number %4, firmware %5; "
+        "nothing is sent to it")
+                                .arg(info.portName, otherModuleDescription(info, answered), info.displayName,
+                                    info.serialNumber, info.firmwareVersion);
     discard();
     return false;
 }
@@ -181,6 +186,7 @@ bool ModuleConnection::create(const SarvikDeviceInfo& info)
     }
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_linkwell = std::move(connection);
+    m_identityKnown = false;
     return true;
 }
 
@@ -227,7 +233,12 @@ bool ModuleConnection::resetCorvid()
             return false;
         QThread::sleep(1);
         uint32_t pong = 0;
-        return module.ping(&pong) == 0 && pong == goodPong;
+        if (module.ping(&pong) != 0 || pong != goodPong)
+            return false;
+        // The library opened the port anew: whatever answers there is
+        // identified again before it is configured.
+        forgetIdentity();
+        return !identityToCheck() || recordsModuleAnswers(deviceInfo());
     });
 }
 

@@ -11,12 +11,16 @@
 // recorder through withRecorder: such a call never meets a connection that is
 // being deleted.
 //
-// A module that left its port may be followed there by another one. Once the
-// owner asks for it (checkIdentityOnOpen), an open first identifies the
-// module that answers, as the device search does, and takes it only when it
-// is the record's module: the same model, serial number and firmware.
-// Another module gets nothing but the identification's requests: the
-// connection is dropped, and otherModule() holds its record.
+// The module on a port may be another one by the time the port is opened: a
+// user may swap modules on one USB socket after the search identified the
+// first, before or while it is in use. Once the owner asks for it
+// (checkIdentityOnOpen), every connection made from then on (the library's
+// own reopening after a reset included) first identifies the module that
+// answers, with the search's reads of its mode, model, serial number and
+// firmware (readModuleIdentity), and takes it only when it is the record's
+// module; the same module pays those reads and nothing more. Another module
+// gets nothing but those reads: the connection is dropped, otherModule()
+// holds its record, and no open is tried again.
 #pragma once
 
 #include "core/SarvikDeviceInfo.hpp"
@@ -70,13 +74,16 @@ public:
     // Runs the call on the connection's recorder, under the lock; nothing
     // while closed.
     void withRecorder(const std::function<void(Sarvik::DataRecorder&)>& call);
-    // From now on until the record's module answers, an open identifies the
-    // module first and takes no other (otherModule); meanwhile close leaves
-    // the module as it is.
+    // From now on every connection made identifies the module first and
+    // takes no other (otherModule); the module on the connection open now is
+    // no longer taken for the record's, so close leaves it as it is.
     void checkIdentityOnOpen();
     // The record of the module that answered an open in place of the
-    // record's, the latest one; nothing while none did.
+    // record's; nothing while none did. Once one did, open fails at once.
     std::optional<SarvikDeviceInfo> otherModule() const;
+    // Another module answered in the record's place through a client of the
+    // caller's own (a bootloader's).
+    void setOtherModule(const SarvikDeviceInfo& other);
 
     // -- the worker's thread only
 
@@ -84,14 +91,17 @@ public:
     Sarvik::Linkwell* linkwell() const { return m_linkwell.get(); }
     // Makes the connection when there is none, takes the module's packets
     // and checks that the module answers (idling the older module first when
-    // asked to). False for an unidentified module outside its safe mode and
-    // when the library failed, which is logged. While the identity is to be
-    // checked, false too when no module identifies itself, or another one
-    // does (a warning names it); the connection is dropped then.
+    // asked to). False for an unidentified module outside its safe mode,
+    // when the library failed, which is logged, and once another module
+    // answered. While the identity is to be checked, false too when no
+    // module identifies itself, or another one does (a warning names it);
+    // the connection is dropped then.
     bool open(bool idleFirst);
     // The connection, opened first when there is none.
     bool ensureOpen() { return m_linkwell || open(true); }
-    // Resets a Corvid and waits until it answers again.
+    // Resets a Corvid and waits until it answers again; the module that
+    // answers on the reopened port is identified again where identities are
+    // checked (false when it is another).
     bool resetCorvid();
     // Idles the module (stops the frames of an embedded-platform module) and
     // deletes the connection; nothing while closed. What holds on to parts
@@ -118,15 +128,17 @@ public:
 
 private:
     bool create(const SarvikDeviceInfo& info);
+    // Whether the module on the connection is still to be identified.
     bool identityToCheck() const;
+    void forgetIdentity();
     // Identifies the module that answers; true when it is the record's.
     bool recordsModuleAnswers(const SarvikDeviceInfo& info);
     void attachHandlers(quint32 deviceType);
     bool moduleAnswers(quint32 deviceType, bool idleFirst);
 
     // Guards m_linkwell (written only on the worker thread, read from any),
-    // m_dataPlayer, m_deviceInfo, m_lastError, m_checkIdentity and
-    // m_otherModule.
+    // m_dataPlayer, m_deviceInfo, m_lastError, m_checkIdentity,
+    // m_identityKnown and m_otherModule.
     mutable std::mutex m_mutex;
     PacketRelay& m_relay;
     PacketHandler m_handler;
@@ -136,5 +148,7 @@ private:
     SarvikDeviceInfo m_deviceInfo;
     QString m_lastError;
     bool m_checkIdentity = false;
+    // The module on the open connection was identified as the record's.
+    bool m_identityKnown = false;
     std::optional<SarvikDeviceInfo> m_otherModule;
 };

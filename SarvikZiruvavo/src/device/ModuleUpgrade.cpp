@@ -1,9 +1,11 @@
 #include "ModuleUpgrade.hpp"
 
+#include "device/BootloaderInfo.hpp"
 #include "device/ConnectionFactory.hpp"
 #include "device/DeviceSearch.hpp"
 #include "device/LoggerIo.hpp"
 #include "device/ModuleConnection.hpp"
+#include "device/ModuleIdentity.hpp"
 #include "firmware/IntelHexImage.hpp"
 
 #include <linkwell/Bootloader.hpp>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -51,6 +54,21 @@ bool isInBootloader(const SarvikDeviceInfo& entry, const QString& serialNumber)
         = entry.bootloaderTail.split(QStringLiteral("SerialNumber = \""), Qt::KeepEmptyParts);
     return parts.size() == 2
         && parts.at(1).split(QLatin1Char('"')).first().compare(serialNumber, Qt::CaseInsensitive) == 0;
+}
+
+// Another module answered on the module's port in its place: it was sent
+// nothing, least of all this module's firmware.
+QString anotherModuleFailure(const SarvikDeviceInfo& info, const SarvikDeviceInfo& other)
+{
+    return upgradeFailure("Another module answered on ")
+        + QStringLiteral("%1: %2. Nothing was installed.")
+              .arg(other.portName, otherModuleDescription(info, other));
+}
+
+// Why the module's connection did not open.
+QString openFailure(const SarvikDeviceInfo& info, const std::optional<SarvikDeviceInfo>& other)
+{
+    return other ? anotherModuleFailure(info, *other) : upgradeFailure("Unable to open device");
 }
 
 // Page n of `count` pages numbered from 0: how far the writing has come, from
@@ -117,20 +135,25 @@ bool ModuleUpgrade::run(const QString& hexFileName, const QString& versionInfo)
     if (!alreadyInBootloader && !enterBootloader(info))
         return false;
     m_connection.close();
-    // A Corvid keeps its port; a module found in its bootloader is on the
-    // port it was found on.
-    if (!alreadyInBootloader && info.deviceType != SarvikDeviceInfo::CorvidDevice && !findInBootloader(info))
+    // The bootloader to be programmed, where the program knows it: the
+    // chosen module's, or the one found by the module's serial number on the
+    // port it came back on. A Corvid keeps its port, and its bootloader is
+    // not known beforehand.
+    std::optional<SarvikDeviceInfo> bootloader;
+    if (alreadyInBootloader)
+        bootloader = info;
+    else if (info.deviceType != SarvikDeviceInfo::CorvidDevice && !(bootloader = findInBootloader(info)))
         return fail("Unable to find device in bootloader mode");
 
     emit status(upgradeStatus("Loading firmware"));
     emit status(upgradeStatus("Programming new firmware\n") + versionInfo);
-    return programPages(pages, m_connection.deviceInfo().portName);
+    return programPages(pages, m_connection.deviceInfo().portName, bootloader);
 }
 
 bool ModuleUpgrade::enterBootloader(const SarvikDeviceInfo& info)
 {
     if (!m_connection.ensureOpen()) {
-        m_connection.setLastError(upgradeFailure("Unable to open device"));
+        m_connection.setLastError(openFailure(info, m_connection.otherModule()));
         return false;
     }
     if (info.deviceType != SarvikDeviceInfo::CorvidDevice)
@@ -142,25 +165,46 @@ bool ModuleUpgrade::enterBootloader(const SarvikDeviceInfo& info)
     return true;
 }
 
-bool ModuleUpgrade::findInBootloader(const SarvikDeviceInfo& info)
+std::optional<SarvikDeviceInfo> ModuleUpgrade::findInBootloader(const SarvikDeviceInfo& info)
 {
     for (int search = 1; search <= bootloaderSearches; ++search) {
         for (const SarvikDeviceInfo& entry : searchDevices()) {
             if (isInBootloader(entry, info.serialNumber)) {
                 m_connection.setPortName(entry.portName);
-                return true;
+                return entry;
             }
         }
         if (search < bootloaderSearches)
             std::this_thread::sleep_for(m_waits.betweenSearches);
     }
+    return std::nullopt;
+}
+
+bool ModuleUpgrade::isExpectedBootloader(Sarvik::Bootloader& bootloader, const SarvikDeviceInfo& expected)
+{
+    // What the search recorded besides the bootloader's text stays as it was.
+    SarvikDeviceInfo answered = expected;
+    answered.bootloaderVersion.clear();
+    answered.bootloaderModuleId.clear();
+    answered.bootloaderTail.clear();
+    if (!parseBootloaderInfo(QByteArray::fromStdString(bootloader.get_bootloader_info()), answered)) {
+        m_connection.setLastError(upgradeFailure("Unable to find device in bootloader mode"));
+        return false;
+    }
+    if (identityDifferences(expected, answered).isEmpty())
+        return true;
+    m_connection.setOtherModule(answered);
+    m_connection.setLastError(anotherModuleFailure(expected, answered));
     return false;
 }
 
-bool ModuleUpgrade::programPages(const QList<MemorySegment>& pages, const QString& portName)
+bool ModuleUpgrade::programPages(const QList<MemorySegment>& pages, const QString& portName,
+    const std::optional<SarvikDeviceInfo>& expected)
 {
     // Deleting the client closes the port, also when a call throws.
     Sarvik::Bootloader bootloader(portName.toUtf8().toStdString(), unsigned(libraryLogLevel()), new LoggerIo);
+    if (expected && !isExpectedBootloader(bootloader, *expected))
+        return false;
     qDebug().noquote() << "Number of pages:" << pages.size();
     for (const MemorySegment& page : pages) {
         const auto number = quint16(page.address());

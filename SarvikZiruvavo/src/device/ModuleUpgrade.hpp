@@ -1,7 +1,11 @@
 // How a module's worker installs an Intel HEX image on it: checks the image,
 // sends the module into its bootloader, finds it again by its serial number
 // when it comes back on another port, writes the pages and starts the new
-// application.
+// application. Only the chosen module is programmed: its connection
+// identifies the module before the bootloader command (ModuleConnection),
+// and a bootloader known beforehand (the chosen module waited in it, or was
+// found in it) must answer as it did before a page is written. Another
+// module is sent nothing more; the failure names it.
 //
 // A piece of the worker (SarvikDevice), on the worker's thread, over the
 // worker's connection; its signals are the worker's.
@@ -15,8 +19,13 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 class ModuleConnection;
+
+namespace Sarvik {
+class Bootloader;
+}
 
 class ModuleUpgrade : public QObject {
     Q_OBJECT
@@ -56,8 +65,17 @@ signals:
 private:
     bool run(const QString& hexFileName, const QString& versionInfo);
     bool enterBootloader(const SarvikDeviceInfo& info);
-    bool findInBootloader(const SarvikDeviceInfo& info);
-    bool programPages(const QList<MemorySegment>& pages, const QString& portName);
+    // The search's record of the module waiting in its bootloader, found by
+    // its serial number; its port becomes the connection's.
+    std::optional<SarvikDeviceInfo> findInBootloader(const SarvikDeviceInfo& info);
+    // Whether the bootloader that answers is the expected one (the same
+    // version, module id and tail); otherwise the failure is the error text,
+    // and another module's record the connection's otherModule.
+    bool isExpectedBootloader(Sarvik::Bootloader& bootloader, const SarvikDeviceInfo& expected);
+    // Writes the pages through a bootloader client of its own on the port,
+    // once the bootloader that answers is the expected one, where given.
+    bool programPages(const QList<MemorySegment>& pages, const QString& portName,
+        const std::optional<SarvikDeviceInfo>& expected);
 
     ModuleConnection& m_connection;
     Waits m_waits;

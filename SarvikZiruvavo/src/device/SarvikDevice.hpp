@@ -64,9 +64,10 @@ public:
     // connection).
     void setDataPlayer(Sarvik::DataPlayer* player) { m_connection.setDataPlayer(player); }
     void setDeviceInfo(const SarvikDeviceInfo& info) { m_connection.setDeviceInfo(info); }
-    // The next open identifies the module first and takes only the record's
+    // From now on every open identifies the module first and takes only the
+    // record's, and the module on the open connection is not taken for it
     // (ModuleConnection::checkIdentityOnOpen); the record of another module
-    // that answered meanwhile, if one did.
+    // that answered instead, if one did: from then on nothing is opened.
     void checkIdentityOnOpen() { m_connection.checkIdentityOnOpen(); }
     std::optional<SarvikDeviceInfo> otherModule() const { return m_connection.otherModule(); }
 

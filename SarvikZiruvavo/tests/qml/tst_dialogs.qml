@@ -303,6 +303,31 @@ ShellTestCase {
         verify(!deviceManager.activeDevice);
     }
 
+    // Another module answered when the user applied the settings: the
+    // device tells which, while the application's configure fails; the
+    // failure is not told a second time once the user is back in the menu.
+    function test_anotherModuleAtApplyIsToldOnce() {
+        var app = runApplication(0, "failed to open module");
+        var device = deviceManager.activeDevice;
+        var told = "Another module answered on /dev/ttyUSB0: Sarvik FALCON, serial number F-2, firmware 1.6.2 "
+                + "(not the chosen module's model, serial number and firmware). Returning to the device menu.";
+        app.mockDuringExecute = function () {
+            device.moduleReplaced = true;
+            device.anotherModuleAnswered(told);
+        };
+        app.execute();
+        openedDialog();
+        compare(part("dialogTitle").text, "Info");
+        compare(part("dialogMessage").text, told);
+        verify(!part("spinner").shown);
+        compare(part("dialog").waiting.length, 0, "a second message waits");
+        clickItem(part("dialogOkButton"));
+        waitForStack();
+        compare(pageStack().depth, 1);
+        verify(!deviceManager.activeDevice);
+        verify(!part("dialog").isOpen, part("dialogMessage").text);
+    }
+
     // A settings file that cannot be written: the application says so, and
     // the window shows it; the user stays where they are.
     function test_settingsNotSavedIsShown() {

@@ -185,6 +185,15 @@ SarvikDeviceInfo moduleRecordOf(const simmodule::Personality& personality, quint
     info.connectionMode = SarvikDeviceInfo::NormalMode;
     info.deviceType = deviceType;
     info.identified = true;
+    // The embedded platform tells its core id for a serial number, and no
+    // order code, item number or build.
+    if (deviceType == SarvikDeviceInfo::DaxDevice) {
+        info.displayName = QStringLiteral("Sarvik Embedded Platform (DAX)");
+        info.serialNumber = QString::fromStdString(personality.core_id.value_or(std::string())).toUpper();
+        info.orderCode.clear();
+        info.itemNumber.clear();
+        info.buildInfo.clear();
+    }
     return info;
 }
 

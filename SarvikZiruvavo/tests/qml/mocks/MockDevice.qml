@@ -47,6 +47,7 @@ MockDeviceBase {
     property bool supportsNormalizedMovementList: false
     property bool supportsStoredNoiseMap: false
     property bool supportsDefaultNoiseMap: false
+    property bool moduleReplaced: false
 
     signal deviceUpgradeProgress(real percent)
     signal deviceModeChanged(int mode)
