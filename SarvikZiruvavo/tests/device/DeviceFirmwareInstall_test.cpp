@@ -19,6 +19,7 @@
 #include "simmodule/SimModule.hpp"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -344,6 +345,108 @@ TEST_F(InstallTest, ManagerOffersTheImagesThatLoadOfTheActiveDevicesClass)
 
     devices.setDeviceActivatedAt(0, true);
     EXPECT_TRUE(offered().isEmpty()) << "the playback entry has no firmware";
+}
+
+// ---- Another module on the chosen module's port --------------------------------------
+
+// The user chose a module from the device menu and installs firmware on it;
+// by then another module answers on its port (modules swapped on one USB
+// socket, whose device node the link stands for). It is sent nothing but
+// the reads that tell who it is, least of all the chosen module's firmware,
+// and the failure says which module answered.
+class InstallOnSwappedModuleTest : public InstallTest {
+protected:
+    QString link() const { return linkFolder.filePath(QStringLiteral("ttyUSB0")); }
+    void linkTo(const std::string& path)
+    {
+        QFile::remove(link());
+        ASSERT_TRUE(QFile::link(QString::fromStdString(path), link()));
+    }
+    // Registers a Vallorin image of that version, as the program carries it.
+    void carryImage(const char* version)
+    {
+        QFile hexFile(FirmwareFiles::writeImage(
+            images.filePath(QStringLiteral("image.hex")), 0, FirmwareFiles::pages(140)));
+        ASSERT_TRUE(hexFile.open(QIODevice::ReadOnly));
+        resources = std::make_unique<FirmwareResources>(QMap<QString, QByteArray> {
+            { QStringLiteral(":/fw-images.xml"), FirmwareResources::shippedImageList() },
+            { QStringLiteral(":/hex/vallorin/%1/Vallorin_4bl_cert.hex").arg(QLatin1String(version)),
+                hexFile.readAll() } });
+        ASSERT_TRUE(resources->registered());
+    }
+    // Installs the version on the Device, a device of the manager's, and
+    // gives the reason the manager heard of its failure.
+    QString installFails(Device& device, const char* version)
+    {
+        QSignalSpy complete(manager.get(), &DeviceManager::upgradeComplete);
+        QSignalSpy failed(manager.get(), &DeviceManager::upgradeFailed);
+        device.setUpgradeTimings(10ms, shortWaits());
+        device.installFirmware(QLatin1String(version));
+        EXPECT_TRUE(waitUntil([&] { return complete.count() + failed.count() > 0; }));
+        EXPECT_EQ(0, complete.count());
+        return failed.isEmpty() ? QString() : failed.first().first().toString();
+    }
+
+    QTemporaryDir linkFolder;
+    QTemporaryDir images;
+    std::unique_ptr<FirmwareResources> resources;
+};
+
+TEST_F(InstallOnSwappedModuleTest, AnotherModuleInTheApplicationsPlaceIsNotSentIntoItsBootloader)
+{
+    carryImage("1.5.10");
+    DeviceManager& devices = makeManager();
+    const std::unique_ptr<simmodule::SimModule> chosen = simulatedModule(simmodule::personality("osprey"));
+    linkTo(chosen->pty_path());
+    SarvikDeviceInfo info
+        = moduleRecordOf(simmodule::personality("osprey"), SarvikDeviceInfo::OspreyDevice, link());
+    info.firmwareClass = FW::Vallorin;
+    auto device = std::make_unique<Device>(info, &firmware, &devices, &apps);
+    const simmodule::Personality falcon = simmodule::personality("falcon");
+    const std::unique_ptr<simmodule::SimModule> other = simulatedModule(falcon);
+    chosen->stop();
+    linkTo(other->pty_path());
+
+    EXPECT_EQ(
+        QStringLiteral("Module upgrade failed!\nAnother module answered on %1: Sarvik FALCON, serial number "
+                       "SIMF0000001, firmware 1.6.2 (not the chosen module's model, serial number and "
+                       "firmware). Nothing was installed.")
+            .arg(link()),
+        installFails(*device, "1.5.10"));
+    // Asked who it is, no more: no bootloader command.
+    const std::vector<simmodule::Bytes> received = other->received();
+    EXPECT_EQ(6u, received.size());
+    EXPECT_EQ((simmodule::Bytes { 0x01, 0xAE, 0xEA, 0xAA, 0xEE }), received.at(0)) << "the ping first";
+    for (const simmodule::Bytes& request : received)
+        EXPECT_TRUE(request.at(0) == 0x01 || request.at(0) == 0x90) << "not a read: " << int(request.at(0));
+    EXPECT_TRUE(device->isModuleReplaced());
+    other->stop();
+}
+
+TEST_F(InstallOnSwappedModuleTest, AnotherModuleInTheChosenBootloadersPlaceIsNotProgrammed)
+{
+    carryImage("1.5.10");
+    ProgrammableModule::Script chosenScript = ProgrammableModule::falcon("SIMF0000001");
+    chosenScript.starts_in = ProgrammableModule::Mode::Bootloader;
+    ProgrammableModule& chosen = programmableModule(chosenScript);
+    SarvikDeviceInfo info = chosen.found();
+    ASSERT_EQ(SarvikDeviceInfo::BootloaderMode, info.connectionMode);
+    ProgrammableModule::Script otherScript = ProgrammableModule::falcon("SIMF0000002");
+    otherScript.starts_in = ProgrammableModule::Mode::Bootloader;
+    ProgrammableModule other(otherScript);
+    linkTo(other.module().pty_path());
+    info.portName = link();
+    DeviceManager& devices = makeManager();
+    auto device = std::make_unique<Device>(info, &firmware, &devices, &apps);
+
+    EXPECT_EQ(
+        QStringLiteral("Module upgrade failed!\nAnother module answered on %1: Sarvik Falcon (bootloader "
+                       "mode) (not the chosen module's serial number). Nothing was installed.")
+            .arg(link()),
+        installFails(*device, "1.5.10"));
+    EXPECT_EQ(0u, other.flash().starts());
+    EXPECT_TRUE(other.flash().pages().empty());
+    EXPECT_TRUE(device->isModuleReplaced());
 }
 
 // ---- Through the device manager, on a module programmed for real ------------------

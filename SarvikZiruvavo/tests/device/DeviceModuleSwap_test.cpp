@@ -31,6 +31,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -107,15 +108,15 @@ QString toldOf(const QString& port, const Personality& module, const char* diffe
 // search made of it (a presence Osprey unless told otherwise).
 class ModuleOnLinkedPort {
 public:
-    explicit ModuleOnLinkedPort(
-        const Personality& module = osprey(), const std::function<void(SarvikDeviceInfo&)>& adjust = {})
-        : m_first(module, SarvikDeviceInfo::OspreyDevice, presenceApp, nullptr, 10,
-            [this, adjust](SarvikDeviceInfo& info) {
-                EXPECT_TRUE(QFile::link(info.portName, port()));
-                info.portName = port();
-                if (adjust)
-                    adjust(info);
-            })
+    explicit ModuleOnLinkedPort(const Personality& module = osprey(),
+        quint32 deviceType = SarvikDeviceInfo::OspreyDevice, quint32 supportedApps = presenceApp,
+        const std::function<void(SarvikDeviceInfo&)>& adjust = {})
+        : m_first(module, deviceType, supportedApps, nullptr, 10, [this, adjust](SarvikDeviceInfo& info) {
+            EXPECT_TRUE(QFile::link(info.portName, port()));
+            info.portName = port();
+            if (adjust)
+                adjust(info);
+        })
     { }
     ~ModuleOnLinkedPort()
     {
@@ -157,10 +158,22 @@ public:
     SimModule& swapTo(const Personality& personality)
     {
         m_first.module().stop();
-        EXPECT_TRUE(QFile::remove(port()));
+        SimModule& next = standBy(personality);
+        relink();
+        return next;
+    }
+    // A module of the personality, ready to come on the port (relink).
+    SimModule& standBy(const Personality& personality)
+    {
         m_next = simulatedModule(personality);
-        EXPECT_TRUE(QFile::link(QString::fromStdString(m_next->pty_path()), port()));
         return *m_next;
+    }
+    // The port leads to the module standing by from now on, while the first
+    // one still serves the connection it has. Any thread.
+    void relink()
+    {
+        EXPECT_TRUE(QFile::remove(port()));
+        EXPECT_TRUE(QFile::link(QString::fromStdString(m_next->pty_path()), port()));
     }
 
     QPointer<PresenceApp> app;
@@ -267,10 +280,11 @@ TEST(DeviceModuleSwapTest, TheSameModuleBackBeforeTheFirstApplyIsConfiguredAsOne
 // which holds a dump of its own, answers when the Device is activated.
 TEST(DeviceModuleSwapTest, AnotherModuleAtTheActivationKeepsItsCrashDumpAndIsToldOf)
 {
-    ModuleOnLinkedPort swapped(osprey(), [](SarvikDeviceInfo& info) {
-        info.hasCrashDump = true;
-        info.displayName += crashDumpMarker;
-    });
+    ModuleOnLinkedPort swapped(
+        osprey(), SarvikDeviceInfo::OspreyDevice, presenceApp, [](SarvikDeviceInfo& info) {
+            info.hasCrashDump = true;
+            info.displayName += crashDumpMarker;
+        });
     Personality falcon = simmodule::personality("falcon");
     const std::vector<Bytes> identification = identificationRequests(falcon);
     simmodule::FileSystem files = falcon.files;
@@ -290,6 +304,41 @@ TEST(DeviceModuleSwapTest, AnotherModuleAtTheActivationKeepsItsCrashDumpAndIsTol
     ASSERT_TRUE(waitUntil([&] { return told.count() == 1; }));
     EXPECT_EQ(
         toldOf(swapped.port(), falcon, "model, serial number and firmware"), told.at(0).at(0).toString());
+}
+
+// ---- When the library opens the port again ---------------------------------------------
+
+// Every configure of a Corvid resets it, and the library opens its port anew
+// once it has restarted, seconds later: by then a Falcon answers there.
+TEST(DeviceModuleSwapTest, AnotherModuleOnThePortWhenTheCorvidComesBackFromItsResetIsNotConfigured)
+{
+    const Personality falcon = simmodule::personality("falcon");
+    const std::vector<Bytes> identification = identificationRequests(falcon);
+    ModuleOnLinkedPort swapped(simmodule::personality("corvid"), SarvikDeviceInfo::CorvidDevice, 0x2);
+    Device& device = swapped.device();
+    device.setActive(true);
+    QSignalSpy told(&device, SIGNAL(anotherModuleAnswered(QString)));
+    SimModule& other = swapped.standBy(falcon);
+    std::atomic<bool> reset { false };
+    swapped.first().set_command_observer([&](const Bytes& command) {
+        if (command == wire::moduleReset() && !reset.exchange(true))
+            swapped.relink();
+    });
+
+    SarvikDeviceConfiguration config = presenceConfiguration(0.4f, 2.0f);
+    config.profileKind = SarvikDeviceConfiguration::RespirationKind;
+    EXPECT_FALSE(device.configure(config).success);
+    EXPECT_TRUE(reset);
+    EXPECT_EQ(QStringLiteral("failed to reset module"), device.errorString());
+    // The ping that waits for the restart, then the reads that tell who
+    // answers: no profile, parameter, zone or start.
+    std::vector<Bytes> expected { wire::ping() };
+    expected.insert(expected.end(), identification.begin(), identification.end());
+    EXPECT_EQ(expected, other.received());
+    ASSERT_EQ(1, told.count());
+    EXPECT_TRUE(told.at(0).at(0).toString().startsWith(
+        QStringLiteral("Another module answered on %1: Sarvik FALCON").arg(swapped.port())))
+        << told.at(0).at(0).toString().toStdString();
 }
 
 // ---- While live: the page reconnects -----------------------------------------------------

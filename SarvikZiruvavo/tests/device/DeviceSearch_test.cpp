@@ -2,8 +2,10 @@
 // pseudo-terminals, listed through the test's own port list.
 #include "core/ApplicationProperties.hpp"
 #include "core/SarvikDeviceInfo.hpp"
+#include "device/ConnectionFactory.hpp"
 #include "device/DeviceSearch.hpp"
 #include "device/LoggerIo.hpp"
+#include "device/ModuleIdentity.hpp"
 #include "support/DeviceHarness.hpp"
 #include "support/MessageLog.hpp"
 #include "support/PseudoTerminalPorts.hpp"
@@ -18,6 +20,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -550,6 +553,114 @@ TEST(FillDeviceInfoTest, ZoneLimitsNoModuleCanHaveGiveTheDefaultsAndANotice)
     EXPECT_EQ(double(0.05f), info.zoneStep);
     EXPECT_EQ(QString(), info.notice);
     EXPECT_TRUE(log.warnings().isEmpty());
+}
+
+// ---- the identity alone ------------------------------------------------------
+
+// Whether `part` is `whole` with some of its elements left out.
+bool isSubsequence(const std::vector<Bytes>& part, const std::vector<Bytes>& whole)
+{
+    auto next = whole.begin();
+    for (const Bytes& element : part) {
+        next = std::find(next, whole.end(), element);
+        if (next == whole.end())
+            return false;
+        ++next;
+    }
+    return true;
+}
+
+// readModuleIdentity asks a module only the reads of the search that tell
+// modules apart, in the search's order, and finds in them what the search
+// finds: a module that holds a crash dump is not searched for it, nor asked
+// its item number, zone limits or frequency band.
+TEST(ReadModuleIdentityTest, AsksOnlyWhatTellsModulesApartAndFindsWhatTheSearchFinds)
+{
+    const struct {
+        const char* personality;
+        // ping, firmware id, then order code, version, serial number and
+        // build; an embedded platform's version and core id; nothing more
+        // in safe mode.
+        size_t reads;
+    } rows[] = { { "osprey", 6 }, { "falcon", 6 }, { "corvid", 6 }, { "dax", 4 }, { "safe-mode", 2 } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.personality);
+        const auto module = simulatedModule(
+            personalityWith(row.personality, [](Personality& p) { p.files.store(crash_dump, 0, { 1 }); }));
+        const SarvikDeviceInfo searched = identify(*module);
+        const std::vector<Bytes> searchReads = module->received();
+        module->clear_received();
+        SarvikDeviceInfo identity;
+        {
+            Sarvik::Linkwell connection(module->pty_path(), 0, new LoggerIo);
+            readModuleIdentity(connection, &identity);
+        }
+        const std::vector<Bytes> identityReads = module->received();
+
+        ASSERT_TRUE(searched.identified);
+        EXPECT_TRUE(identity.identified);
+        EXPECT_EQ(QStringList(), identityDifferences(searched, identity));
+        EXPECT_EQ(QString(searched.displayName).remove(crashDumpMarker), identity.displayName);
+        EXPECT_EQ(row.reads, identityReads.size());
+        EXPECT_LT(identityReads.size(), searchReads.size());
+        EXPECT_TRUE(isSubsequence(identityReads, searchReads));
+        EXPECT_EQ(0u, countOf(*module, { 0x90, 0x64, 0x50, 0x4D, 0x55, 0x04 })) << "crash-dump search";
+    }
+}
+
+// What tells two modules apart, as the user is told it.
+TEST(ReadModuleIdentityTest, DifferencesAreToldInTheUsersWords)
+{
+    SarvikDeviceInfo chosen;
+    chosen.displayName = QStringLiteral("Sarvik OSPREY");
+    chosen.deviceType = SarvikDeviceInfo::OspreyDevice;
+    chosen.connectionMode = SarvikDeviceInfo::NormalMode;
+    chosen.orderCode = QStringLiteral("OSPREY");
+    chosen.serialNumber = QStringLiteral("SIMO0000001");
+    chosen.firmwareId = QStringLiteral("OSPREY");
+    chosen.firmwareVersion = QStringLiteral("1.6.2");
+    chosen.buildInfo = QStringLiteral("SIMULATED BUILD");
+    chosen.portName = QStringLiteral("/dev/ttyUSB0");
+    const struct {
+        const char* what;
+        std::function<void(SarvikDeviceInfo&)> change;
+        const char* told;
+    } rows[] = {
+        { "the same module on another port, with a crash dump now",
+            [](SarvikDeviceInfo& m) {
+                m.portName = QStringLiteral("/dev/ttyUSB1");
+                m.hasCrashDump = true;
+                m.displayName += crashDumpMarker;
+            },
+            "" },
+        { "another build", [](SarvikDeviceInfo& m) { m.buildInfo = QStringLiteral("OTHER"); }, "firmware" },
+        { "safe mode",
+            [](SarvikDeviceInfo& m) {
+                m = SarvikDeviceInfo();
+                m.displayName = QStringLiteral("Sarvik Safe Mode");
+                m.connectionMode = SarvikDeviceInfo::SafeMode;
+                m.firmwareId = QStringLiteral("SAFEMODE");
+            },
+            "model, serial number, firmware and mode" },
+        { "another bootloader",
+            [](SarvikDeviceInfo& m) {
+                m.bootloaderTail = QStringLiteral("SerialNumber = \"SIMF0000002\"");
+                m.bootloaderVersion = QStringLiteral("1.4.1");
+            },
+            "serial number and firmware" },
+    };
+    for (const auto& row : rows) {
+        SarvikDeviceInfo answered = chosen;
+        row.change(answered);
+        const QString differs = identityDifferences(chosen, answered).join(QStringLiteral(", "));
+        const QString description = otherModuleDescription(chosen, answered);
+        if (*row.told == 0) {
+            EXPECT_TRUE(differs.isEmpty()) << row.what << ": " << differs.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(description.endsWith(QStringLiteral("(not the chosen module's %1)").arg(row.told)))
+            << row.what << ": " << description.toStdString();
+    }
 }
 
 // ---- the crash-dump flag -----------------------------------------------------
