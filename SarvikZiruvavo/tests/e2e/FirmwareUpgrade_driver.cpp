@@ -5,7 +5,8 @@
 // it, and the program takes the module into its bootloader, finds it on its
 // new port, writes the image page by page and starts the new application.
 // The module's flash then holds the image, the program says the upgrade
-// completed, and the device menu lists the module anew. Screenshots of the
+// completed, and the device menu lists the module anew; chosen, its first
+// application's settings applied, its data come. Screenshots of the
 // firmware menu and of the application menu while the upgrade runs (the
 // module's bootloader port held back a moment, so that the step shown stays)
 // are compared with their references.
@@ -329,6 +330,24 @@ void upgrade()
     if (!module->wait_for(Mode::Application, std::chrono::seconds(30)) || module->enumerations() != 3)
         e2e->fail(QStringLiteral("the module is not back in its application on a third port"));
     moduleRow();
+
+    // -- and used as before: its first application's settings applied, its
+    // data come
+    QQuickItem* settings = e2e->openFirstAppSettings(QStringLiteral("deviceRow1"));
+    auto* upgraded = qobject_cast<Device*>(manager->activeDevice());
+    if (!upgraded)
+        e2e->fail(QStringLiteral("no device is active on the application's settings page"));
+    e2e->click(e2e->find(QStringLiteral("applyButton"), settings));
+    e2e->waitFor(
+        [&] {
+            const QObject* app = upgraded->activeDeviceApp();
+            return app && app->property("frameCounter").toUInt() > 0;
+        },
+        QStringLiteral("data of the upgraded module's application"), 30000);
+    QQuickItem* dialog = e2e->lookUp(QStringLiteral("dialog"));
+    if (dialog && dialog->property("isOpen").toBool())
+        e2e->fail(QStringLiteral("applying the settings of the upgraded module says: %1")
+                      .arg(text(e2e->find(QStringLiteral("dialogMessage")))));
 }
 
 } // namespace

@@ -8,11 +8,20 @@
 // page shows the module's values once more. Then the user unplugs it once
 // more and plugs a Falcon into the same socket: the page says that another
 // module answered, and its OK leads back to the device menu, which lists the
-// Falcon where the Osprey was.
+// Falcon where the Osprey was. Last, the user chooses the Falcon and opens
+// its settings, swaps it for an Osprey before applying them, and applies:
+// the Osprey is only asked who it is, the page says that another module
+// answered (once), and its OK leads back to the device menu, which lists the
+// Osprey.
 #include "EndToEnd.hpp"
+
+#include "device/DeviceSearch.hpp"
+#include "device/LoggerIo.hpp"
 
 #include "simmodule/Personality.hpp"
 #include "simmodule/SimModule.hpp"
+
+#include <linkwell/Linkwell.hpp>
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -25,6 +34,7 @@
 #include <cstdio>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -54,6 +64,58 @@ void unplug()
 QString text(QQuickItem* item)
 {
     return item->property("text").toString();
+}
+
+// What the program may ask a module of that model before it knows that it is
+// the chosen one: the reads that tell who it is, made on a module of the
+// driver's own.
+std::vector<simmodule::Bytes> identificationRequests(const char* model)
+{
+    simmodule::SimModule probed(simmodule::Transport::Pty);
+    simmodule::apply_personality(probed, simmodule::personality(model), 20.0);
+    {
+        Sarvik::Linkwell connection(probed.pty_path(), 0, new LoggerIo);
+        SarvikDeviceInfo info;
+        readModuleIdentity(connection, &info);
+    }
+    return probed.received();
+}
+
+// What the user is told when a module of that model answers in the chosen
+// one's place.
+QString anotherModuleText(const char* model, const char* differs)
+{
+    const simmodule::Personality answered = simmodule::personality(model);
+    return QStringLiteral("Another module answered on %1: Sarvik %2, serial number %3, firmware %4 (not the "
+                          "chosen module's %5). Returning to the device menu.")
+        .arg(portPath(), QString::fromStdString(answered.order_code).toUpper(),
+            QString::fromStdString(answered.serial_number).toUpper(),
+            QString::fromStdString(answered.firmware_version).toUpper(), QLatin1String(differs));
+}
+
+// How many messages wait behind the one the dialog shows.
+int waitingMessages(QQuickItem* dialog)
+{
+    QVariant waiting = dialog->property("waiting");
+    if (waiting.userType() == qMetaTypeId<QJSValue>())
+        return waiting.value<QJSValue>().property(QStringLiteral("length")).toInt();
+    return waiting.toList().size();
+}
+
+// Waits until the device menu is back and lists the module of that name in
+// its first row after the playback entry.
+void waitForListed(const QString& name)
+{
+    e2e->waitFor([] { return e2e->currentPage()->property("isDeviceMenu").toBool(); },
+        QStringLiteral("the device menu"), 30000);
+    e2e->waitForStack();
+    e2e->waitFor(
+        [&] {
+            QQuickItem* row = e2e->lookUp(QStringLiteral("deviceRow1"));
+            QQuickItem* shown = row ? e2e->lookUp(QStringLiteral("deviceName"), row) : nullptr;
+            return shown && text(shown) == name;
+        },
+        QStringLiteral("%1 listed in the device menu").arg(name), 30000);
 }
 
 bool showsPresence(const QString& state)
@@ -176,11 +238,7 @@ void startTestDriver(QQmlApplicationEngine& engine)
             QElapsedTimer swapped;
             swapped.start();
             plugIn("falcon");
-            const simmodule::Personality falcon = simmodule::personality("falcon");
-            const QString told = QStringLiteral("Another module answered on %1: Sarvik %2, serial number %3. "
-                                                "Returning to the device menu.")
-                                     .arg(portPath(), QString::fromStdString(falcon.order_code).toUpper(),
-                                         QString::fromStdString(falcon.serial_number).toUpper());
+            const QString told = anotherModuleText("falcon", "model, serial number and firmware");
             QQuickItem* dialogMessage = e2e->find(QStringLiteral("dialogMessage"), nullptr, 30000);
             e2e->waitFor([&] { return text(dialogMessage) == told; },
                 QStringLiteral("the page telling that another module answered"), 30000);
@@ -191,18 +249,40 @@ void startTestDriver(QQmlApplicationEngine& engine)
                 e2e->fail(QStringLiteral("the page shows the Falcon's data as presence"));
             std::printf("another module plugged in: told after %.1f s\n", double(swapped.elapsed()) / 1000.0);
             e2e->click(e2e->find(QStringLiteral("dialogOkButton")));
-            e2e->waitFor([] { return e2e->currentPage()->property("isDeviceMenu").toBool(); },
-                QStringLiteral("the device menu"), 30000);
-            e2e->waitForStack();
-            e2e->waitFor(
-                [&] {
-                    QQuickItem* row = e2e->lookUp(QStringLiteral("deviceRow1"));
-                    QQuickItem* name = row ? e2e->lookUp(QStringLiteral("deviceName"), row) : nullptr;
-                    return name && text(name) == QStringLiteral("Sarvik FALCON");
-                },
-                QStringLiteral("the Falcon listed in the device menu"), 30000);
+            waitForListed(QStringLiteral("Sarvik FALCON"));
             std::printf("back in the device menu: the Falcon listed after %.1f s\n",
                 double(swapped.elapsed()) / 1000.0);
+            std::fflush(stdout);
+            watch.stop();
+
+            // -- the Falcon chosen, and swapped for an Osprey before its
+            // settings are applied: the Osprey is asked who it is, no more
+            QQuickItem* settings = e2e->openFirstAppSettings(QStringLiteral("deviceRow1"));
+            unplug();
+            plugIn("osprey");
+            QElapsedTimer applied;
+            applied.start();
+            e2e->click(e2e->find(QStringLiteral("applyButton"), settings));
+            const QString toldAtApply = anotherModuleText("osprey", "model, serial number and firmware");
+            dialogMessage = e2e->find(QStringLiteral("dialogMessage"), nullptr, 30000);
+            e2e->waitFor([&] { return text(dialogMessage) == toldAtApply; },
+                QStringLiteral("the page telling that another module answered at the Apply"), 30000);
+            if (module->received() != identificationRequests("osprey"))
+                e2e->fail(
+                    QStringLiteral("the Osprey received %1 commands, not only the reads that identify it")
+                        .arg(module->received_count()));
+            QQuickItem* dialog = e2e->find(QStringLiteral("dialog"));
+            if (waitingMessages(dialog) != 0)
+                e2e->fail(QStringLiteral("a second message waits behind the one that says so"));
+            std::printf(
+                "another module at the Apply: told after %.1f s\n", double(applied.elapsed()) / 1000.0);
+            e2e->click(e2e->find(QStringLiteral("dialogOkButton")));
+            waitForListed(QStringLiteral("Sarvik OSPREY"));
+            if (dialog->property("isOpen").toBool())
+                e2e->fail(
+                    QStringLiteral("back in the device menu, the dialog says: %1").arg(text(dialogMessage)));
+            std::printf("back in the device menu: the Osprey listed after %.1f s\n",
+                double(applied.elapsed()) / 1000.0);
             std::fflush(stdout);
         });
     });
