@@ -256,7 +256,7 @@ public:
     bool isConnected() const;
     // Another module answered on the module's port in its place
     // (anotherModuleAnswered, or an installation that failed for it): the
-    // Device no longer reaches its module. Any thread.
+    // Device no longer reaches its module.
     bool isModuleReplaced() const;
     QString orderCode() const { return m_info.orderCode; }
     QString serialNumber() const { return m_info.serialNumber; }
