@@ -414,11 +414,7 @@ TEST_F(InstallOnSwappedModuleTest, AnotherModuleInTheApplicationsPlaceIsNotSentI
             .arg(link()),
         installFails(*device, "1.5.10"));
     // Asked who it is, no more: no bootloader command.
-    const std::vector<simmodule::Bytes> received = other->received();
-    EXPECT_EQ(6u, received.size());
-    EXPECT_EQ((simmodule::Bytes { 0x01, 0xAE, 0xEA, 0xAA, 0xEE }), received.at(0)) << "the ping first";
-    for (const simmodule::Bytes& request : received)
-        EXPECT_TRUE(request.at(0) == 0x01 || request.at(0) == 0x90) << "not a read: " << int(request.at(0));
+    EXPECT_EQ(identificationRequests(falcon), other->received());
     EXPECT_TRUE(device->isModuleReplaced());
     other->stop();
 }

@@ -11,8 +11,6 @@
 #include "device/Device.hpp"
 
 #include "apps/PresenceApp.hpp"
-#include "device/DeviceSearch.hpp"
-#include "device/LoggerIo.hpp"
 #include "support/AppHarness.hpp"
 #include "support/DeviceHarness.hpp"
 #include "support/QtPrinters.hpp"
@@ -21,8 +19,6 @@
 #include "simmodule/FileSystem.hpp"
 #include "simmodule/Personality.hpp"
 #include "simmodule/SimModule.hpp"
-
-#include <linkwell/Linkwell.hpp>
 
 #include <QDir>
 #include <QFile>
@@ -55,21 +51,15 @@ Personality osprey(
     return module;
 }
 
-// What the Device may send a module of the personality before it knows that
-// it is the chosen one: the reads that tell who it is, made over a
-// connection of the test's own.
-std::vector<Bytes> identificationRequests(const Personality& personality)
+// Once the Device told that another module answered, what the user tries
+// again reaches no module, and nothing is told a second time.
+void expectNothingMoreReaches(SimModule& other, const QSignalSpy& told, const std::function<void()>& tryAgain)
 {
-    std::unique_ptr<SimModule> module = simulatedModule(personality);
-    {
-        Sarvik::Linkwell connection(module->pty_path(), 0, new LoggerIo);
-        SarvikDeviceInfo info;
-        readModuleIdentity(connection, &info);
-        EXPECT_TRUE(info.identified);
-    }
-    const std::vector<Bytes> sent = module->received();
-    module->stop();
-    return sent;
+    other.clear_received();
+    tryAgain();
+    QTest::qWait(100);
+    EXPECT_EQ(0u, other.received_count());
+    EXPECT_EQ(1, told.count());
 }
 
 // The session folders below the log folder, and how many of them hold a
@@ -233,11 +223,8 @@ TEST(DeviceModuleSwapTest, AnotherModuleBeforeTheFirstApplyGetsOnlyTheReadsThatI
         EXPECT_FALSE(device.isConnected());
 
         // Applied again: refused without a word to the module, and told once.
-        other.clear_received();
-        EXPECT_EQ(DeviceApp::InitializationFailed, swapped.app->execute());
-        QTest::qWait(100);
-        EXPECT_EQ(0u, other.received_count());
-        EXPECT_EQ(1, told.count());
+        expectNothingMoreReaches(
+            other, told, [&] { EXPECT_EQ(DeviceApp::InitializationFailed, swapped.app->execute()); });
     }
 }
 
@@ -377,13 +364,9 @@ TEST(DeviceModuleSwapTest, AnotherModuleOnThePortOfOneThatLeftIsSentNothingAndTh
         EXPECT_EQ(1, sessions.count);
 
         // Once told, the Device tries no more: nothing reaches the module.
-        other.clear_received();
         swapped.calls().clear();
-        EXPECT_FALSE(device.tryReconnect());
-        QTest::qWait(100);
-        EXPECT_EQ(0u, other.received_count());
+        expectNothingMoreReaches(other, told, [&] { EXPECT_FALSE(device.tryReconnect()); });
         EXPECT_TRUE(swapped.calls().methods().isEmpty()) << swapped.calls().methods().size();
-        EXPECT_EQ(1, told.count());
     }
 }
 

@@ -15,13 +15,10 @@
 // Osprey.
 #include "EndToEnd.hpp"
 
-#include "device/DeviceSearch.hpp"
-#include "device/LoggerIo.hpp"
+#include "support/DeviceHarness.hpp"
 
 #include "simmodule/Personality.hpp"
 #include "simmodule/SimModule.hpp"
-
-#include <linkwell/Linkwell.hpp>
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -64,21 +61,6 @@ void unplug()
 QString text(QQuickItem* item)
 {
     return item->property("text").toString();
-}
-
-// What the program may ask a module of that model before it knows that it is
-// the chosen one: the reads that tell who it is, made on a module of the
-// driver's own.
-std::vector<simmodule::Bytes> identificationRequests(const char* model)
-{
-    simmodule::SimModule probed(simmodule::Transport::Pty);
-    simmodule::apply_personality(probed, simmodule::personality(model), 20.0);
-    {
-        Sarvik::Linkwell connection(probed.pty_path(), 0, new LoggerIo);
-        SarvikDeviceInfo info;
-        readModuleIdentity(connection, &info);
-    }
-    return probed.received();
 }
 
 // What the user is told when a module of that model answers in the chosen
@@ -267,7 +249,7 @@ void startTestDriver(QQmlApplicationEngine& engine)
             dialogMessage = e2e->find(QStringLiteral("dialogMessage"), nullptr, 30000);
             e2e->waitFor([&] { return text(dialogMessage) == toldAtApply; },
                 QStringLiteral("the page telling that another module answered at the Apply"), 30000);
-            if (module->received() != identificationRequests("osprey"))
+            if (module->received() != identificationRequests(simmodule::personality("osprey")))
                 e2e->fail(
                     QStringLiteral("the Osprey received %1 commands, not only the reads that identify it")
                         .arg(module->received_count()));

@@ -1,5 +1,10 @@
 #include "DeviceHarness.hpp"
 
+#include "device/DeviceSearch.hpp"
+#include "device/LoggerIo.hpp"
+
+#include <linkwell/Linkwell.hpp>
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QUrl>
@@ -144,6 +149,20 @@ std::unique_ptr<simmodule::SimModule> simulatedModule(const simmodule::Personali
     auto module = std::make_unique<simmodule::SimModule>(simmodule::Transport::Pty);
     simmodule::apply_personality(*module, personality, 5.0);
     return module;
+}
+
+std::vector<wire::Bytes> identificationRequests(const simmodule::Personality& personality)
+{
+    std::unique_ptr<simmodule::SimModule> module = simulatedModule(personality);
+    {
+        Sarvik::Linkwell connection(module->pty_path(), 0, new LoggerIo);
+        SarvikDeviceInfo info;
+        readModuleIdentity(connection, &info);
+        EXPECT_TRUE(info.identified);
+    }
+    const std::vector<wire::Bytes> sent = module->received();
+    module->stop();
+    return sent;
 }
 
 SarvikDeviceInfo playbackEntry()

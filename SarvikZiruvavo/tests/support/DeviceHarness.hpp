@@ -131,6 +131,11 @@ SarvikDeviceConfiguration presenceConfiguration(float zoneStart, float zoneEnd);
 // stream at 5 packets per second.
 std::unique_ptr<simmodule::SimModule> simulatedModule(const simmodule::Personality& personality);
 
+// What the program may send a module of the personality before it knows
+// that it is the chosen one: the reads that tell who it is
+// (readModuleIdentity), made on a module of the caller's own.
+std::vector<wire::Bytes> identificationRequests(const simmodule::Personality& personality);
+
 // The record of the playback entry of the device list.
 SarvikDeviceInfo playbackEntry();
 
