@@ -38,6 +38,12 @@ var Adult = {
     "HeartrateState": 7,
     "NoConnectionState": 8
 };
+// The raw applications' states (the baseband and raw-chip pages).
+var Raw = {
+    "ConnectedState": 0,
+    "UnknownState": 1,
+    "NoConnectionState": 2
+};
 
 var presenceTexts = ["NO PRESENCE", "PRESENCE", "INITIALIZING\n(MAY TAKE SEVERAL MINUTES)", "UNKNOWN",
                      "NO CONNECTION"];
@@ -46,15 +52,19 @@ var respirationTexts = ["RESPIRATION", "MOVEMENT", "MOVEMENT\n(POSSIBLE RESPIRAT
 var adultTexts = ["BREATHING", "MOVEMENT", "MOVEMENT TRACKING", "NO MOVEMENT",
                   "INITIALIZING\n(MAY TAKE SEVERAL MINUTES)", "ERROR", "UNKNOWN", "HEARTRATE", "NO CONNECTION"];
 var undefinedText = "UNDEFINED";
+var noConnectionText = "NO CONNECTION";
 
 function tableText(table, state) {
     var index = Number(state);
     return Number.isInteger(index) && index >= 0 && index < table.length ? table[index] : undefinedText;
 }
 
-// The state panel's text of a page family ("presence", "respiration" or
-// "adult") in state.
+// The state panel's text of a page family ("presence", "respiration",
+// "adult" or "raw") in state. The raw pages name no state but a lost module:
+// they show nothing else.
 function stateText(family, state) {
+    if (family === "raw")
+        return isNoConnection(family, state) ? noConnectionText : "";
     if (family === "presence")
         return tableText(presenceTexts, state);
     if (family === "respiration")
@@ -65,7 +75,11 @@ function stateText(family, state) {
 }
 
 function states(family) {
-    return family === "presence" ? Presence : family === "respiration" ? Respiration : Adult;
+    if (family === "presence")
+        return Presence;
+    if (family === "respiration")
+        return Respiration;
+    return family === "raw" ? Raw : Adult;
 }
 function isInitializing(family, state) {
     return Number(state) === states(family).InitializingState;

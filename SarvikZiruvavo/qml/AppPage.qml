@@ -17,8 +17,8 @@ Item {
 
     property string helpTitle: ""
     property string helpText: app && typeof app.swInfo === "string" ? app.swInfo : ""
-    // The state panel's family ("presence", "respiration", "adult"), or ""
-    // for none.
+    // The state panel's family ("presence", "respiration", "adult", "raw"),
+    // or "" for none.
     property string stateFamily: ""
     readonly property QtObject device: typeof deviceManager !== "undefined" && deviceManager
                                        ? deviceManager.activeDevice : null
@@ -111,7 +111,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         height: visible ? implicitHeight : 0
-        visible: page.stateFamily !== ""
+        visible: page.stateFamily !== "" && hasContent
         family: page.stateFamily === "" ? "presence" : page.stateFamily
         app: page.stateFamily !== "" ? page.app : null
     }

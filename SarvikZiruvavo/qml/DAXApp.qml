@@ -1,5 +1,7 @@
 // The raw-chip page: the frame number, and the module's frames over range
-// bins, as amplitude and phase (down-converted) or as carrier values.
+// bins, as amplitude and phase (down-converted) or as carrier values. Above
+// the frame number, the state panel says when the module is lost, and asks
+// the device to reconnect meanwhile.
 import QtQuick 2.15
 import QtQuick.Layouts 1.15
 import "../js/global.js" as Global
@@ -13,6 +15,7 @@ AppPage {
     readonly property alias rangeBins: rangeBins
 
     helpTitle: "DAX radar data view"
+    stateFamily: "raw"
     detailWindows: false
     options.settingsUrl: "qrc:///qml/DAXAppSettings.qml"
     options.showSignalInfo: false

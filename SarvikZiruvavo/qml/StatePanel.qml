@@ -1,11 +1,13 @@
 // The state panel at the top of an application page: the application's state
 // as text (with breaths per minute and distance, or the progress, on the
 // respiration pages), a turning glyph while the module initializes (presence
-// and adult pages) and the frame counter otherwise. While the application has
-// lost its module the panel asks the device to reconnect every 2 s; a
-// reconnect still running when the next one is due (the device waits for the
-// module in a nested event loop, in which the timer keeps firing) is not
-// joined by another.
+// and adult pages) and the frame counter otherwise. The raw pages (baseband,
+// raw chip) show their frames themselves: their panel says only that the
+// module is lost, and shows nothing while it is not (hasContent). While the
+// application has lost its module the panel asks the device to reconnect
+// every 2 s, whatever it shows; a reconnect still running when the next one
+// is due (the device waits for the module in a nested event loop, in which
+// the timer keeps firing) is not joined by another.
 import QtQuick 2.15
 import "../js/global.js" as Global
 import "../js/shell.js" as Shell
@@ -14,7 +16,7 @@ import "../js/pages.js" as Pages
 Item {
     id: panel
 
-    // "presence", "respiration" or "adult".
+    // "presence", "respiration", "adult" or "raw".
     property string family: "presence"
     property QtObject app: null
     property QtObject device: typeof deviceManager !== "undefined" && deviceManager ? deviceManager.activeDevice
@@ -26,6 +28,10 @@ Item {
     readonly property bool initializing: !!app && Pages.isInitializing(family, appState)
     readonly property bool spinning: initializing && family !== "respiration"
     readonly property bool noConnection: !!app && Pages.isNoConnection(family, appState)
+    readonly property bool raw: family === "raw"
+    // Whether the panel shows anything: a raw page's only while its module
+    // is lost.
+    readonly property bool hasContent: !raw || noConnection
     readonly property alias reconnecting: reconnectTimer.reconnecting
     readonly property alias reconnectRunning: reconnectTimer.running
     // The frame counter as shown: taken over on the display ticks.
@@ -55,6 +61,7 @@ Item {
         Text {
             objectName: "stateText"
             anchors.horizontalCenter: parent.horizontalCenter
+            visible: text !== ""
             horizontalAlignment: Text.AlignHCenter
             text: panel.stateText
             color: Global.colorPrimaryWhite
@@ -91,7 +98,7 @@ Item {
         Text {
             objectName: "frameText"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: !panel.spinning
+            visible: !panel.spinning && !panel.raw
             text: Pages.frameText(panel.shownFrameCounter)
             color: Global.colorSecondaryLightGrey
             font.family: Global.fontFamily
@@ -100,7 +107,7 @@ Item {
     }
 
     DisplayTicker {
-        running: panel.visible && panel.shownFrameCounter !== panel.frameCounter
+        running: panel.visible && !panel.raw && panel.shownFrameCounter !== panel.frameCounter
         onTick: panel.shownFrameCounter = panel.frameCounter
     }
     Timer {

@@ -122,6 +122,53 @@ ShellTestCase {
         compare(page.helpTitle, data.title);
     }
 
+    // The raw pages name no state but a lost module: their panel shows only
+    // then, and asks the device to reconnect meanwhile, as every panel does.
+    function test_rawPanel_data() {
+        var rows = [];
+        var pages = [
+            { name: "DAX", page: "DAXApp.qml", mask: 0x100, type: 7, title: "DAX radar data view" },
+            { name: "baseband", page: "BasebandApp.qml", mask: 0x80, type: 2, title: "Baseband detailed view" }
+        ];
+        var states = [
+            { name: "connected", state: 0, lost: false },
+            { name: "unknown", state: 1, lost: false },
+            { name: "no connection", state: 2, lost: true }
+        ];
+        pages.forEach(function (page) {
+            states.forEach(function (state) {
+                rows.push({ tag: page.name + ", " + state.name, page: page.page, mask: page.mask, type: page.type,
+                            title: page.title, state: state.state, lost: state.lost });
+            });
+        });
+        return rows;
+    }
+    function test_rawPanel(data) {
+        var device = activate(data.mask, { "mockDeviceTypeId": data.type });
+        var page = openPage(data.page);
+        var app = device.activeDeviceApp;
+        var panel = page.statePanel;
+        app.frameCounter = 41;
+        app.state = data.state;
+        compare(panel.visible, data.lost);
+        compare(panel.height > 0, data.lost, "the panel takes no room while it shows nothing");
+        compare(panel.reconnectRunning, data.lost);
+        compare(page.helpTitle, data.title);
+        if (data.lost) {
+            compare(part("stateText", page).text, "NO CONNECTION");
+            verify(part("stateText", page).visible);
+        }
+        verify(!part("frameText", panel).visible, "the raw pages show their frames themselves");
+        if (data.lost) {
+            var calls = device.mockCallNames().length;
+            panel.reconnectTick();
+            compare(device.mockCallNames().slice(calls), ["tryReconnect"]);
+        }
+        app.state = 0;
+        verify(!panel.visible, "the panel goes once the frames come again");
+        verify(!panel.reconnectRunning);
+    }
+
     // -- reconnect
 
     function test_reconnectEveryTwoSeconds() {

@@ -38,6 +38,10 @@ TestCase {
             { tag: "adult: heart rate", family: "adult", state: 7, text: "HEARTRATE" },
             { tag: "adult: no connection", family: "adult", state: 8, text: "NO CONNECTION" },
             { tag: "adult: other", family: "adult", state: 9, text: "UNDEFINED" },
+            { tag: "raw: connected", family: "raw", state: 0, text: "" },
+            { tag: "raw: unknown", family: "raw", state: 1, text: "" },
+            { tag: "raw: no connection", family: "raw", state: 2, text: "NO CONNECTION" },
+            { tag: "raw: other", family: "raw", state: 3, text: "" },
             { tag: "no state yet", family: "adult", state: undefined, text: "UNDEFINED" },
             { tag: "negative", family: "presence", state: -1, text: "UNDEFINED" }
         ];
@@ -58,6 +62,9 @@ TestCase {
         verify(Pages.isNoConnection("respiration", 7));
         verify(Pages.isNoConnection("adult", 8));
         verify(!Pages.isNoConnection("adult", 7), "the heart-rate state is not a lost module");
+        verify(Pages.isNoConnection("raw", 2));
+        verify(!Pages.isNoConnection("raw", 1), "configuring is not a lost module");
+        verify(!Pages.isInitializing("raw", 2), "a raw application does not initialize");
         compare(Pages.reconnectInterval, 2000);
     }
 
