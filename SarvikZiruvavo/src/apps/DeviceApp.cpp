@@ -220,7 +220,7 @@ bool DeviceApp::asksForTheZone() const
 
 bool DeviceApp::watchesTheModule() const
 {
-    return true;
+    return !m_device->isPlaybackDevice();
 }
 
 bool DeviceApp::reportsIntentionalReset() const
@@ -538,6 +538,12 @@ void DeviceApp::resumeRecording()
 {
     if (m_device->isConnected()) {
         recordLog(true);
+        return;
+    }
+    // The user hears of the other module once, with the true cause.
+    if (m_device->isModuleReplaced()) {
+        qWarning().noquote() << "WARNING:" << appName()
+                             << "stops recording: another module answered on the module's port";
         return;
     }
     qWarning().noquote() << "WARNING:" << appName()

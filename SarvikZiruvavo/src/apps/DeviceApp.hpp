@@ -276,8 +276,8 @@ signals:
 
 protected:
     // -- The steps of execute (see execute): the base's change nothing, ask
-    // for the zone, watch the module and report a failure as
-    // InitializationFailed.
+    // for the zone, watch a module (not a recording played back) and report
+    // a failure as InitializationFailed.
 
     // Whether execute must leave everything as it is (the module is being
     // configured); an application that refuses says why.
@@ -300,7 +300,10 @@ protected:
     virtual void onConfigured(const SarvikDeviceConfiguration& sent, float zoneStart, float zoneEnd);
     // Whether the configure asks the module for the zone it uses.
     virtual bool asksForTheZone() const;
-    // Whether the device-alive timer watches the module after a configure.
+    // Whether the device-alive timer watches the module after a configure:
+    // in the base, for a module, not for a recording played back, which
+    // pauses and ends at the user's word (its silence is no lost module,
+    // and a reconnection would play it again from its start).
     virtual bool watchesTheModule() const;
     // Whether a configure that failed with intentionalResetError reports
     // InitializationIntentionalReset: the module resets itself then, on
@@ -332,10 +335,12 @@ protected:
     // again (recordingEnabledChanged).
     void refuseRecordingOfNothing(const QString& reason);
     // Ends an execute that stopped a running recording: it goes on in a new
-    // session. Without a connection (the module was unplugged, its port is
-    // gone) there is nothing to record: the user hears that the module was
-    // lost, as recordingError, and the recording made until then, closed
-    // when execute stopped it, stays as it is.
+    // session. Without a connection there is nothing to record, and the
+    // recording made until then, closed when execute stopped it, stays as it
+    // is: when the module was unplugged (its port is gone) the user hears
+    // that it was lost, as recordingError; when another module answered in
+    // its place, the Device's anotherModuleAnswered is what the user hears
+    // of it, and nothing more.
     void resumeRecording();
     // Restarts the device-alive timer when it runs (a data packet came).
     void restartDeviceTimer();

@@ -489,13 +489,6 @@ void PresenceApp::onConfigured(const SarvikDeviceConfiguration&, float zoneStart
     syncSettings(settings);
 }
 
-bool PresenceApp::watchesTheModule() const
-{
-    // A recording played back pauses and ends at the user's word: its
-    // silence is no lost module.
-    return !m_device->isPlaybackDevice();
-}
-
 bool PresenceApp::reportsIntentionalReset() const
 {
     return true;

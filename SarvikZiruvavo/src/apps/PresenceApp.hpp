@@ -262,7 +262,6 @@ protected:
     void showUnknownState() override;
     SarvikDeviceConfiguration configuration() const override;
     void onConfigured(const SarvikDeviceConfiguration& sent, float zoneStart, float zoneEnd) override;
-    bool watchesTheModule() const override;
     bool reportsIntentionalReset() const override;
 
     // Whether this object is of the respiration family (an

@@ -3,8 +3,9 @@
 // under the baseband profile, and the application keeps no values of its
 // own. What they share: the zone (the module's limits, up to the longest
 // zone the application offers), the state (connected while frames arrive,
-// no connection once the device-alive timer runs out; not known during an
-// execute and after a failed one, whatever frames come), the steps of execute
+// no connection once the device-alive timer runs out, which it does for a
+// module, not for a recording played back; not known during an execute and
+// after a failed one, whatever frames come), the steps of execute
 // (refused while the Device waits for its worker; the zone the module
 // reports, put on the settings page's grid, becomes the application's and
 // is stored), the settings under the application's group and the shared

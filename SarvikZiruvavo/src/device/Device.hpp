@@ -338,8 +338,9 @@ public slots:
     // nothing is sent but those reads, and no module is idled. When another
     // module answers, it is sent nothing more, the application's configure
     // fails (its running recording is closed, not resumed: execute finds no
-    // connection), and anotherModuleAnswered tells it; from then on (once
-    // isModuleReplaced) tryReconnect does nothing and returns false.
+    // connection), and anotherModuleAnswered tells it, the one message of
+    // it; from then on (once isModuleReplaced) tryReconnect does nothing and
+    // returns false.
     bool tryReconnect();
     // Opens a recording (its index file) for playback. False, with the
     // reason in recordingErrorString, when it is refused.

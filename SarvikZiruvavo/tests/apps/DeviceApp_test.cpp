@@ -29,6 +29,7 @@
 #include <QQmlListProperty>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -570,6 +571,42 @@ TEST(DeviceAppPlaybackTest, ARecordingsSettingsPageAndApplyLeaveTheSettingsFileA
 
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(before, QString::fromUtf8(file.readAll()));
+    }
+}
+
+// A recording pauses and ends at the user's word: its silence is no lost
+// module. Were the device-alive timer to run, the page would show NO
+// CONNECTION once the recording ended or paused for 4 s, and its reconnect
+// would play the recording again from its start.
+TEST(DeviceAppPlaybackTest, ARecordingsSilenceIsNoLostModule)
+{
+    const struct {
+        const char* application;
+        quint32 profile;
+        uint noConnectionState;
+    } table[] = {
+        { "Presence", 0x014D4AB8, PresenceApp::NoConnectionState },
+        { "Adult Respiration", 0x064E57AD, AdultRespirationApp::NoConnectionState },
+        { "DAX", 0, DaxApp::NoConnectionState },
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.application);
+        AppSettings settings;
+        QTemporaryDir folder;
+        DeviceOverRecording playback(writeRecording(folder.path(), row.profile));
+        QQmlListProperty<DeviceAppInterface> apps = playback.device()->deviceApps();
+        ASSERT_EQ(1, apps.count(&apps));
+        auto* app = qobject_cast<DeviceApp*>(apps.at(&apps, 0));
+        ASSERT_NE(nullptr, app);
+        ASSERT_EQ(QLatin1String(row.application), app->appName());
+        playback.device()->setDeviceAppActivatedAt(0, true);
+        app->setDeviceTimerInterval(50);
+        ASSERT_EQ(DeviceApp::InitializationSucceeded, app->execute());
+        EXPECT_FALSE(app->deviceTimer()->isActive());
+        // The three records play within 200 ms; then nothing comes.
+        QTest::qWait(400);
+        EXPECT_FALSE(app->deviceTimer()->isActive());
+        EXPECT_NE(row.noConnectionState, app->property("state").toUInt());
     }
 }
 

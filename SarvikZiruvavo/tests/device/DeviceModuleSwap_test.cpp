@@ -358,7 +358,9 @@ TEST(DeviceModuleSwapTest, AnotherModuleOnThePortOfOneThatLeftIsSentNothingAndTh
         for (const WorkerCall& call : swapped.calls().recordingCalls())
             recording.append(call.method);
         EXPECT_EQ(QList<QByteArray> { "stopRecording" }, recording);
-        EXPECT_EQ(1, recordingErrors.count());
+        // One event, one message with its true cause: the other module. No
+        // "connection lost" follows it.
+        EXPECT_EQ(0, recordingErrors.count());
         Sessions sessions;
         EXPECT_TRUE(waitUntil([&] { return (sessions = sessionsBelow(swapped.logFolder())).closed == 1; }));
         EXPECT_EQ(1, sessions.count);
