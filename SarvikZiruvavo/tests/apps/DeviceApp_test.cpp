@@ -504,6 +504,15 @@ QString writeRecording(const QString& folder, quint32 profile)
     return writer.finish();
 }
 
+// The one application a recording's Device made; null (and a failure) when
+// it made none or more.
+DeviceApp* onlyApplication(Device& device)
+{
+    QQmlListProperty<DeviceAppInterface> apps = device.deviceApps();
+    EXPECT_EQ(1, apps.count(&apps));
+    return apps.count(&apps) == 1 ? qobject_cast<DeviceApp*>(apps.at(&apps, 0)) : nullptr;
+}
+
 // The settings file holds the keys of the modules the user configured,
 // under the application's group, which the application of a recording of
 // the same profile shares: watching a recording, its settings page opened
@@ -548,9 +557,7 @@ TEST(DeviceAppPlaybackTest, ARecordingsSettingsPageAndApplyLeaveTheSettingsFileA
 
         QTemporaryDir folder;
         DeviceOverRecording playback(writeRecording(folder.path(), row.profile));
-        QQmlListProperty<DeviceAppInterface> apps = playback.device()->deviceApps();
-        ASSERT_EQ(1, apps.count(&apps));
-        auto* app = qobject_cast<DeviceApp*>(apps.at(&apps, 0));
+        DeviceApp* app = onlyApplication(*playback.device());
         ASSERT_NE(nullptr, app);
         EXPECT_EQ(QLatin1String(row.application), app->appName());
         EXPECT_EQ(row.zoneStart, app->detectionZoneStart());
@@ -594,9 +601,7 @@ TEST(DeviceAppPlaybackTest, ARecordingsSilenceIsNoLostModule)
         AppSettings settings;
         QTemporaryDir folder;
         DeviceOverRecording playback(writeRecording(folder.path(), row.profile));
-        QQmlListProperty<DeviceAppInterface> apps = playback.device()->deviceApps();
-        ASSERT_EQ(1, apps.count(&apps));
-        auto* app = qobject_cast<DeviceApp*>(apps.at(&apps, 0));
+        DeviceApp* app = onlyApplication(*playback.device());
         ASSERT_NE(nullptr, app);
         ASSERT_EQ(QLatin1String(row.application), app->appName());
         playback.device()->setDeviceAppActivatedAt(0, true);

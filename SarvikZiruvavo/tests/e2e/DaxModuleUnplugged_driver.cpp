@@ -1,7 +1,5 @@
 // A user whose embedded platform (DAX) goes while its page shows it live and
-// records, and comes back. The module's port is a symbolic link that goes
-// with the module, as a USB serial port's device node goes when the module
-// is unplugged, and comes back, to the new module, when it is plugged in.
+// records, and comes back, in a USB socket of the driver's (UsbSocket).
 //   - Away for a moment: the page says NO CONNECTION above its frame number,
 //     and once the module is back on the same port it is live again, the
 //     module asked who it is and set up again, and the recording goes on:
@@ -13,21 +11,19 @@
 //     which module answered, in one message, and its OK leads back to the
 //     device menu, which lists that module.
 #include "EndToEnd.hpp"
+#include "UsbSocket.hpp"
 
 #include "support/DeviceHarness.hpp"
 
 #include "simmodule/Personality.hpp"
-#include "simmodule/SimModule.hpp"
 
 #include <linkwell/DataReader.hpp>
 #include <linkwell/DataType.hpp>
 
 #include <QDir>
 #include <QFile>
-#include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -37,33 +33,8 @@
 
 namespace {
 
-std::unique_ptr<QTemporaryDir> portFolder;
-std::unique_ptr<simmodule::SimModule> module;
+std::unique_ptr<UsbSocket> socket;
 std::unique_ptr<EndToEnd> e2e;
-
-QString portPath()
-{
-    return portFolder->filePath(QStringLiteral("ttyUSB0"));
-}
-
-// A module at the port, as when it is plugged in.
-void plugIn(const char* model)
-{
-    module = std::make_unique<simmodule::SimModule>(simmodule::Transport::Pty);
-    simmodule::apply_personality(*module, simmodule::personality(model), 20.0);
-    QFile::link(QString::fromStdString(module->pty_path()), portPath());
-}
-
-void unplug()
-{
-    module->stop();
-    QFile::remove(portPath());
-}
-
-QString text(QQuickItem* item)
-{
-    return item->property("text").toString();
-}
 
 QObject* activeApp()
 {
@@ -74,15 +45,6 @@ QObject* activeApp()
 bool recording(QObject* app)
 {
     return app->property("recordingEnabled").toBool();
-}
-
-// How many messages wait behind the one the dialog shows.
-int waitingMessages(QQuickItem* dialog)
-{
-    QVariant waiting = dialog->property("waiting");
-    if (waiting.userType() == qMetaTypeId<QJSValue>())
-        return waiting.value<QJSValue>().property(QStringLiteral("length")).toInt();
-    return waiting.toList().size();
 }
 
 // The recording sessions below the log folder, oldest first, less those
@@ -121,8 +83,11 @@ struct DaxPage {
     QQuickItem* state = nullptr;
     QQuickItem* record = nullptr;
 
-    bool lost() const { return panel->isVisible() && text(state) == QLatin1String("NO CONNECTION"); }
-    int frameNumber() const { return text(frame).mid(QStringLiteral("Frame: ").size()).toInt(); }
+    bool lost() const
+    {
+        return panel->isVisible() && EndToEnd::text(state) == QLatin1String("NO CONNECTION");
+    }
+    int frameNumber() const { return EndToEnd::text(frame).mid(QStringLiteral("Frame: ").size()).toInt(); }
     // Live: the application connected, no state shown, and the frame
     // number shown, no longer the stale one, moving on.
     void waitForLive(int stale, const QString& when) const
@@ -181,9 +146,9 @@ DaxPage openDaxPage()
 // The module is there when the program starts: it reads the extra ports once.
 void prepareTestDriver()
 {
-    portFolder = std::make_unique<QTemporaryDir>();
-    plugIn("dax");
-    qputenv("SARVIK_EXTRA_SERIAL_PORTS", portPath().toLocal8Bit());
+    socket = std::make_unique<UsbSocket>();
+    socket->plugIn("dax");
+    qputenv("SARVIK_EXTRA_SERIAL_PORTS", socket->port().toLocal8Bit());
 }
 
 void startTestDriver(QQmlApplicationEngine& engine)
@@ -215,19 +180,19 @@ void startTestDriver(QQmlApplicationEngine& engine)
             page.startRecording();
             e2e->waitFor([&] { return sessions(logPath, before).size() == 1; },
                 QStringLiteral("the recording's session"));
-            unplug();
+            socket->unplug();
             page.waitForLost(QStringLiteral("after the module was unplugged"));
             if (!recording(app))
                 e2e->fail(QStringLiteral("the recording ended before the page tried to reconnect"));
             const int lastFrameBefore = page.frameNumber();
             QSignalSpy tries(reconnectTimer, SIGNAL(triggered()));
-            plugIn("dax");
+            socket->plugIn("dax");
             page.waitForLive(lastFrameBefore, QStringLiteral("after the module was plugged in again"));
             if (tries.count() < 1)
                 e2e->fail(QStringLiteral("live again without a try to reconnect"));
             const std::vector<wire::Bytes> identification
                 = identificationRequests(simmodule::personality("dax"));
-            const std::vector<wire::Bytes> received = module->received();
+            const std::vector<wire::Bytes> received = socket->module().received();
             if (received.size() <= identification.size()
                 || !std::equal(identification.begin(), identification.end(), received.begin()))
                 e2e->fail(
@@ -256,42 +221,48 @@ void startTestDriver(QQmlApplicationEngine& engine)
             // -- away past the first try: the recording is closed, and the
             // user is told once
             page.startRecording();
-            unplug();
+            socket->unplug();
             page.waitForLost(QStringLiteral("after the module was unplugged again"));
             const QString lostText = QStringLiteral("Recording failed: the connection to the module was "
                                                     "lost; the recording made until then is closed");
             e2e->waitFor(
-                [&] { return dialog->property("isOpen").toBool() && text(dialogMessage) == lostText; },
+                [&] {
+                    return dialog->property("isOpen").toBool() && EndToEnd::text(dialogMessage) == lostText;
+                },
                 QStringLiteral("the page telling that the recording was closed"), 30000);
             if (recording(app) || page.record->property("label").toString() != QLatin1String("Record"))
                 e2e->fail(QStringLiteral("the record button shows a recording that no longer records"));
-            if (waitingMessages(dialog) != 0)
+            if (EndToEnd::waitingMessages(dialog) != 0)
                 e2e->fail(QStringLiteral("a second message waits behind the one that says so"));
             e2e->click(e2e->find(QStringLiteral("dialogOkButton")));
             const int staleFrame = page.frameNumber();
-            plugIn("dax");
+            socket->plugIn("dax");
             page.waitForLive(staleFrame, QStringLiteral("after the module came back from a long absence"));
             std::printf("away past the first try: the recording was closed and told once, then live again\n");
             std::fflush(stdout);
 
             // -- another module in its place while recording: one message
             page.startRecording();
-            unplug();
+            socket->unplug();
             page.waitForLost(QStringLiteral("before another module was plugged in"));
-            plugIn("falcon");
+            socket->plugIn("falcon");
             const QString told
-                = QStringLiteral("Another module answered on %1: Sarvik FALCON").arg(portPath());
+                = QStringLiteral("Another module answered on %1: Sarvik FALCON").arg(socket->port());
             e2e->waitFor(
-                [&] { return dialog->property("isOpen").toBool() && text(dialogMessage).startsWith(told); },
+                [&] {
+                    return dialog->property("isOpen").toBool()
+                        && EndToEnd::text(dialogMessage).startsWith(told);
+                },
                 QStringLiteral("the page telling that another module answered"), 30000);
-            if (module->received() != identificationRequests(simmodule::personality("falcon")))
+            if (socket->module().received() != identificationRequests(simmodule::personality("falcon")))
                 e2e->fail(
                     QStringLiteral("the Falcon received %1 commands, not only the reads that identify it")
-                        .arg(module->received_count()));
+                        .arg(socket->module().received_count()));
             // Whatever else the reconnect said, it has said by now.
             QTest::qWait(500);
-            if (waitingMessages(dialog) != 0)
-                e2e->fail(QStringLiteral("a second message waits behind \"%1\"").arg(text(dialogMessage)));
+            if (EndToEnd::waitingMessages(dialog) != 0)
+                e2e->fail(QStringLiteral("a second message waits behind \"%1\"")
+                              .arg(EndToEnd::text(dialogMessage)));
             e2e->click(e2e->find(QStringLiteral("dialogOkButton")));
             e2e->waitFor([] { return e2e->currentPage()->property("isDeviceMenu").toBool(); },
                 QStringLiteral("the device menu"), 30000);
@@ -300,12 +271,12 @@ void startTestDriver(QQmlApplicationEngine& engine)
                 [&] {
                     QQuickItem* row = e2e->lookUp(QStringLiteral("deviceRow1"));
                     QQuickItem* shown = row ? e2e->lookUp(QStringLiteral("deviceName"), row) : nullptr;
-                    return shown && text(shown) == QLatin1String("Sarvik FALCON");
+                    return shown && EndToEnd::text(shown) == QLatin1String("Sarvik FALCON");
                 },
                 QStringLiteral("the Falcon listed in the device menu"), 30000);
             if (dialog->property("isOpen").toBool())
-                e2e->fail(
-                    QStringLiteral("back in the device menu, the dialog says: %1").arg(text(dialogMessage)));
+                e2e->fail(QStringLiteral("back in the device menu, the dialog says: %1")
+                              .arg(EndToEnd::text(dialogMessage)));
             std::printf("another module while recording: told once, the device menu lists it\n");
             std::fflush(stdout);
         });

@@ -4,6 +4,7 @@
 #include "support/Screenshot.hpp"
 
 #include <QCoreApplication>
+#include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QTest>
@@ -165,6 +166,33 @@ void EndToEnd::compareScreenshot(const QString& name, double differingPixels)
     const ScreenshotVerdict verdict = Screenshot::compareWindow(m_window, name, tolerance);
     if (!verdict.matches)
         fail(verdict.message);
+}
+
+void EndToEnd::waitForListed(const QString& name)
+{
+    waitFor([&] { return currentPage()->property("isDeviceMenu").toBool(); },
+        QStringLiteral("the device menu"), 30000);
+    waitForStack();
+    waitFor(
+        [&] {
+            QQuickItem* row = lookUp(QStringLiteral("deviceRow1"));
+            QQuickItem* shown = row ? lookUp(QStringLiteral("deviceName"), row) : nullptr;
+            return shown && text(shown) == name;
+        },
+        QStringLiteral("%1 listed in the device menu").arg(name), 30000);
+}
+
+QString EndToEnd::text(QQuickItem* item)
+{
+    return item->property("text").toString();
+}
+
+int EndToEnd::waitingMessages(QQuickItem* dialog)
+{
+    const QVariant waiting = dialog->property("waiting");
+    if (waiting.userType() == qMetaTypeId<QJSValue>())
+        return waiting.value<QJSValue>().property(QStringLiteral("length")).toInt();
+    return waiting.toList().size();
 }
 
 void EndToEnd::waitForSplashToGo()

@@ -48,6 +48,14 @@ public:
     // tolerance of a page whose data move: fails the run on a mismatch.
     void compareScreenshot(const QString& name, double differingPixels);
 
+    // Waits until the device menu is back and lists the module of that name
+    // in its first row after the playback entry.
+    void waitForListed(const QString& name);
+    // The text an item shows.
+    static QString text(QQuickItem* item);
+    // How many messages wait behind the one the message dialog shows.
+    static int waitingMessages(QQuickItem* dialog);
+
     // Waits until the splash, which takes the clicks while it shows, goes.
     void waitForSplashToGo();
     // From the device menu, through the module in row and its first

@@ -14,19 +14,16 @@
 // answered (once), and its OK leads back to the device menu, which lists the
 // Osprey.
 #include "EndToEnd.hpp"
+#include "UsbSocket.hpp"
 
 #include "support/DeviceHarness.hpp"
 
 #include "simmodule/Personality.hpp"
-#include "simmodule/SimModule.hpp"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -35,33 +32,8 @@
 
 namespace {
 
-std::unique_ptr<QTemporaryDir> portFolder;
-std::unique_ptr<simmodule::SimModule> module;
+std::unique_ptr<UsbSocket> socket;
 std::unique_ptr<EndToEnd> e2e;
-
-QString portPath()
-{
-    return portFolder->filePath(QStringLiteral("ttyUSB0"));
-}
-
-// A module at the port, as when it is plugged in.
-void plugIn(const char* model = "osprey")
-{
-    module = std::make_unique<simmodule::SimModule>(simmodule::Transport::Pty);
-    simmodule::apply_personality(*module, simmodule::personality(model), 20.0);
-    QFile::link(QString::fromStdString(module->pty_path()), portPath());
-}
-
-void unplug()
-{
-    module->stop();
-    QFile::remove(portPath());
-}
-
-QString text(QQuickItem* item)
-{
-    return item->property("text").toString();
-}
 
 // What the user is told when a module of that model answers in the chosen
 // one's place.
@@ -70,34 +42,9 @@ QString anotherModuleText(const char* model, const char* differs)
     const simmodule::Personality answered = simmodule::personality(model);
     return QStringLiteral("Another module answered on %1: Sarvik %2, serial number %3, firmware %4 (not the "
                           "chosen module's %5). Returning to the device menu.")
-        .arg(portPath(), QString::fromStdString(answered.order_code).toUpper(),
+        .arg(socket->port(), QString::fromStdString(answered.order_code).toUpper(),
             QString::fromStdString(answered.serial_number).toUpper(),
             QString::fromStdString(answered.firmware_version).toUpper(), QLatin1String(differs));
-}
-
-// How many messages wait behind the one the dialog shows.
-int waitingMessages(QQuickItem* dialog)
-{
-    QVariant waiting = dialog->property("waiting");
-    if (waiting.userType() == qMetaTypeId<QJSValue>())
-        return waiting.value<QJSValue>().property(QStringLiteral("length")).toInt();
-    return waiting.toList().size();
-}
-
-// Waits until the device menu is back and lists the module of that name in
-// its first row after the playback entry.
-void waitForListed(const QString& name)
-{
-    e2e->waitFor([] { return e2e->currentPage()->property("isDeviceMenu").toBool(); },
-        QStringLiteral("the device menu"), 30000);
-    e2e->waitForStack();
-    e2e->waitFor(
-        [&] {
-            QQuickItem* row = e2e->lookUp(QStringLiteral("deviceRow1"));
-            QQuickItem* shown = row ? e2e->lookUp(QStringLiteral("deviceName"), row) : nullptr;
-            return shown && text(shown) == name;
-        },
-        QStringLiteral("%1 listed in the device menu").arg(name), 30000);
 }
 
 bool showsPresence(const QString& state)
@@ -126,9 +73,9 @@ QList<int> chartStatesSince(QQuickItem* chart, qint64 since)
 // The module is there when the program starts: it reads the extra ports once.
 void prepareTestDriver()
 {
-    portFolder = std::make_unique<QTemporaryDir>();
-    plugIn();
-    qputenv("SARVIK_EXTRA_SERIAL_PORTS", portPath().toLocal8Bit());
+    socket = std::make_unique<UsbSocket>();
+    socket->plugIn("osprey");
+    qputenv("SARVIK_EXTRA_SERIAL_PORTS", socket->port().toLocal8Bit());
 }
 
 void startTestDriver(QQmlApplicationEngine& engine)
@@ -159,31 +106,32 @@ void startTestDriver(QQmlApplicationEngine& engine)
             QObject* reconnectTimer = panel->findChild<QObject*>(QStringLiteral("reconnectTimer"));
             if (!reconnectTimer)
                 e2e->fail(QStringLiteral("the state panel has no reconnect timer"));
-            e2e->waitFor([&] { return showsPresence(text(state)) && text(frame) != "Frame: 0"; },
+            e2e->waitFor(
+                [&] { return showsPresence(EndToEnd::text(state)) && EndToEnd::text(frame) != "Frame: 0"; },
                 QStringLiteral("live presence values"), 30000);
 
             // Every state the page shows from here on, in order, and the
             // page's tries to reconnect.
-            QStringList shown { text(state) };
+            QStringList shown { EndToEnd::text(state) };
             QTimer watch;
             watch.setInterval(10);
             QObject::connect(&watch, &QTimer::timeout, [&] {
-                if (text(state) != shown.last())
-                    shown.append(text(state));
+                if (EndToEnd::text(state) != shown.last())
+                    shown.append(EndToEnd::text(state));
             });
             watch.start();
             QSignalSpy tries(reconnectTimer, SIGNAL(triggered()));
 
             // -- unplugged: no connection, and it stays so while the page
             // tries again, three times
-            unplug();
-            e2e->waitFor([&] { return text(state) == "NO CONNECTION"; },
+            socket->unplug();
+            e2e->waitFor([&] { return EndToEnd::text(state) == "NO CONNECTION"; },
                 QStringLiteral("NO CONNECTION after the module was unplugged"), 30000);
             const qint64 awaySince = QDateTime::currentMSecsSinceEpoch();
             // The watch may not have seen NO CONNECTION yet: it looks every
             // 10 ms, the wait above more often.
-            if (text(state) != shown.last())
-                shown.append(text(state));
+            if (EndToEnd::text(state) != shown.last())
+                shown.append(EndToEnd::text(state));
             const int shownBefore = shown.size();
             QElapsedTimer away;
             away.start();
@@ -206,32 +154,32 @@ void startTestDriver(QQmlApplicationEngine& engine)
             // -- plugged in again: live again
             QElapsedTimer back;
             back.start();
-            plugIn();
-            e2e->waitFor([&] { return showsPresence(text(state)); },
+            socket->plugIn("osprey");
+            e2e->waitFor([&] { return showsPresence(EndToEnd::text(state)); },
                 QStringLiteral("live values after the module was plugged in again"), 30000);
             std::printf("plugged in again: live after %.1f s\n", double(back.elapsed()) / 1000.0);
             std::fflush(stdout);
 
             // -- another module in the same socket: told, and back to the
             // device menu, which lists it
-            unplug();
-            e2e->waitFor([&] { return text(state) == "NO CONNECTION"; },
+            socket->unplug();
+            e2e->waitFor([&] { return EndToEnd::text(state) == "NO CONNECTION"; },
                 QStringLiteral("NO CONNECTION after the module was unplugged again"), 30000);
             QElapsedTimer swapped;
             swapped.start();
-            plugIn("falcon");
+            socket->plugIn("falcon");
             const QString told = anotherModuleText("falcon", "model, serial number and firmware");
             QQuickItem* dialogMessage = e2e->find(QStringLiteral("dialogMessage"), nullptr, 30000);
-            e2e->waitFor([&] { return text(dialogMessage) == told; },
+            e2e->waitFor([&] { return EndToEnd::text(dialogMessage) == told; },
                 QStringLiteral("the page telling that another module answered"), 30000);
-            const QString title = text(e2e->find(QStringLiteral("dialogTitle")));
+            const QString title = EndToEnd::text(e2e->find(QStringLiteral("dialogTitle")));
             if (title != QLatin1String("Info"))
                 e2e->fail(QStringLiteral("the dialog's title is %1").arg(title));
-            if (showsPresence(text(state)))
+            if (showsPresence(EndToEnd::text(state)))
                 e2e->fail(QStringLiteral("the page shows the Falcon's data as presence"));
             std::printf("another module plugged in: told after %.1f s\n", double(swapped.elapsed()) / 1000.0);
             e2e->click(e2e->find(QStringLiteral("dialogOkButton")));
-            waitForListed(QStringLiteral("Sarvik FALCON"));
+            e2e->waitForListed(QStringLiteral("Sarvik FALCON"));
             std::printf("back in the device menu: the Falcon listed after %.1f s\n",
                 double(swapped.elapsed()) / 1000.0);
             std::fflush(stdout);
@@ -240,29 +188,29 @@ void startTestDriver(QQmlApplicationEngine& engine)
             // -- the Falcon chosen, and swapped for an Osprey before its
             // settings are applied: the Osprey is asked who it is, no more
             QQuickItem* settings = e2e->openFirstAppSettings(QStringLiteral("deviceRow1"));
-            unplug();
-            plugIn("osprey");
+            socket->unplug();
+            socket->plugIn("osprey");
             QElapsedTimer applied;
             applied.start();
             e2e->click(e2e->find(QStringLiteral("applyButton"), settings));
             const QString toldAtApply = anotherModuleText("osprey", "model, serial number and firmware");
             dialogMessage = e2e->find(QStringLiteral("dialogMessage"), nullptr, 30000);
-            e2e->waitFor([&] { return text(dialogMessage) == toldAtApply; },
+            e2e->waitFor([&] { return EndToEnd::text(dialogMessage) == toldAtApply; },
                 QStringLiteral("the page telling that another module answered at the Apply"), 30000);
-            if (module->received() != identificationRequests(simmodule::personality("osprey")))
+            if (socket->module().received() != identificationRequests(simmodule::personality("osprey")))
                 e2e->fail(
                     QStringLiteral("the Osprey received %1 commands, not only the reads that identify it")
-                        .arg(module->received_count()));
+                        .arg(socket->module().received_count()));
             QQuickItem* dialog = e2e->find(QStringLiteral("dialog"));
-            if (waitingMessages(dialog) != 0)
+            if (EndToEnd::waitingMessages(dialog) != 0)
                 e2e->fail(QStringLiteral("a second message waits behind the one that says so"));
             std::printf(
                 "another module at the Apply: told after %.1f s\n", double(applied.elapsed()) / 1000.0);
             e2e->click(e2e->find(QStringLiteral("dialogOkButton")));
-            waitForListed(QStringLiteral("Sarvik OSPREY"));
+            e2e->waitForListed(QStringLiteral("Sarvik OSPREY"));
             if (dialog->property("isOpen").toBool())
-                e2e->fail(
-                    QStringLiteral("back in the device menu, the dialog says: %1").arg(text(dialogMessage)));
+                e2e->fail(QStringLiteral("back in the device menu, the dialog says: %1")
+                              .arg(EndToEnd::text(dialogMessage)));
             std::printf("back in the device menu: the Osprey listed after %.1f s\n",
                 double(applied.elapsed()) / 1000.0);
             std::fflush(stdout);
