@@ -36,12 +36,6 @@ namespace {
 std::unique_ptr<UsbSocket> socket;
 std::unique_ptr<EndToEnd> e2e;
 
-QObject* activeApp()
-{
-    QObject* device = e2e->deviceManager()->property("activeDevice").value<QObject*>();
-    return device ? device->property("activeDeviceApp").value<QObject*>() : nullptr;
-}
-
 bool recording(QObject* app)
 {
     return app->property("recordingEnabled").toBool();
@@ -129,7 +123,7 @@ DaxPage openDaxPage()
         QStringLiteral("the DAX page"), 30000);
     e2e->waitForStack();
     DaxPage shown;
-    shown.app = activeApp();
+    shown.app = e2e->activeApp();
     shown.page = e2e->currentPage();
     shown.frame = e2e->find(QStringLiteral("daxFrameText"), shown.page);
     shown.panel = e2e->lookUp(QStringLiteral("statePanel"), shown.page);
@@ -264,16 +258,7 @@ void startTestDriver(QQmlApplicationEngine& engine)
                 e2e->fail(QStringLiteral("a second message waits behind \"%1\"")
                               .arg(EndToEnd::text(dialogMessage)));
             e2e->click(e2e->find(QStringLiteral("dialogOkButton")));
-            e2e->waitFor([] { return e2e->currentPage()->property("isDeviceMenu").toBool(); },
-                QStringLiteral("the device menu"), 30000);
-            e2e->waitForStack();
-            e2e->waitFor(
-                [&] {
-                    QQuickItem* row = e2e->lookUp(QStringLiteral("deviceRow1"));
-                    QQuickItem* shown = row ? e2e->lookUp(QStringLiteral("deviceName"), row) : nullptr;
-                    return shown && EndToEnd::text(shown) == QLatin1String("Sarvik FALCON");
-                },
-                QStringLiteral("the Falcon listed in the device menu"), 30000);
+            e2e->waitForListed(QStringLiteral("Sarvik FALCON"));
             if (dialog->property("isOpen").toBool())
                 e2e->fail(QStringLiteral("back in the device menu, the dialog says: %1")
                               .arg(EndToEnd::text(dialogMessage)));

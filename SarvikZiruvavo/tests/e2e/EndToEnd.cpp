@@ -71,6 +71,13 @@ QObject* EndToEnd::deviceManager() const
     return m_engine.rootContext()->contextProperty(QStringLiteral("deviceManager")).value<QObject*>();
 }
 
+QObject* EndToEnd::activeApp() const
+{
+    QObject* manager = deviceManager();
+    QObject* device = manager ? manager->property("activeDevice").value<QObject*>() : nullptr;
+    return device ? device->property("activeDeviceApp").value<QObject*>() : nullptr;
+}
+
 void EndToEnd::fail(const QString& why)
 {
     std::fprintf(stderr, "FAILED: %s\n", qPrintable(why));

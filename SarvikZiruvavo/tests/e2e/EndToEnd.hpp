@@ -23,6 +23,8 @@ public:
 
     QQuickWindow* window() const { return m_window; }
     QObject* deviceManager() const;
+    // The active device's active application; null while there is none.
+    QObject* activeApp() const;
 
     // The first visible item of that objectName, below item (or in the
     // whole window), within timeoutMs; fails the run without one.

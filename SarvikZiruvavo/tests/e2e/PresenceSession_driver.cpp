@@ -43,12 +43,6 @@ const double liveTolerance = 0.25;
 // end of a recording.
 constexpr int stoppedState = 0;
 
-QObject* activeApp(EndToEnd& e2e)
-{
-    QObject* device = e2e.deviceManager()->property("activeDevice").value<QObject*>();
-    return device ? device->property("activeDeviceApp").value<QObject*>() : nullptr;
-}
-
 QString text(QQuickItem* item)
 {
     return item->property("text").toString();
@@ -276,7 +270,7 @@ void startTestDriver(QQmlApplicationEngine& engine)
             applyAgain(*e2e);
             waitForLiveValues(*e2e);
 
-            QObject* app = activeApp(*e2e);
+            QObject* app = e2e->activeApp();
             const QString logPath = app->property("logPath").toString();
             const QStringList before = sessionIndexFiles(logPath);
             QQuickItem* record = e2e->find(QStringLiteral("recordButton"), e2e->currentPage());
@@ -357,7 +351,7 @@ void startTestDriver(QQmlApplicationEngine& engine)
                 holdForMeasurement("playback-x20");
                 // And recorded meanwhile; the recording's start asks the
                 // playback what only a module can tell.
-                QObject* playingApp = activeApp(*e2e);
+                QObject* playingApp = e2e->activeApp();
                 QQuickItem* recordPlayback = e2e->find(QStringLiteral("recordButton"), e2e->currentPage());
                 e2e->click(recordPlayback);
                 e2e->waitFor([&] { return playingApp->property("recordingEnabled").toBool(); },
