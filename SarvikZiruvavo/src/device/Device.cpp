@@ -136,13 +136,16 @@ ConfigureResult Device::configure(SarvikDeviceConfiguration config)
     if (!arrived)
         return {};
     noticeOtherModule();
+    result.applicationsReleased = m_wait.releasedApplications();
     const QString error = errorString();
     if (!result.success || !error.isEmpty()) {
         qWarning().noquote() << "ERROR:" << (error.isEmpty() ? QStringLiteral("configure failed") : error);
         result.success = false;
         return result;
     }
-    m_playback.play();
+    // A recording the user left meanwhile is not played.
+    if (!result.applicationsReleased)
+        m_playback.play();
     return result;
 }
 
@@ -295,6 +298,10 @@ bool Device::tryReconnect()
 {
     if (isModuleReplaced())
         return false;
+    if (m_wait.isWaiting()) {
+        qWarning().noquote() << "WARNING: reconnect refused: the Device waits for its worker already";
+        return false;
+    }
     // Whatever answers on the port now is not known to be this module.
     if (SarvikDevice* worker = m_calls.worker(); worker && !isPlaybackDevice())
         worker->checkIdentityOnOpen();

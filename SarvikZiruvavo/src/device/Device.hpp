@@ -15,8 +15,12 @@
 //     module's data.
 //
 // configure and the firmware installation wait for the worker in a nested
-// event loop, during which GUI events keep flowing; while one waits:
-//   - a configure is refused, and an installation waits its turn;
+// event loop, during which GUI events keep flowing; a wait for a module that
+// hangs where its port stays lasts seconds. waitingForWorker tells the pages
+// that one runs, and when it has ended and its caller has returned. While one
+// waits:
+//   - a configure and a reconnection are refused, and an installation waits
+//     its turn;
 //   - applications that go (deactivation) are deleted only once the loop has
 //     ended and control is back in the event loop below it, since one of
 //     them may be the caller waiting in it;
@@ -108,6 +112,7 @@ class Device : public QObject {
     Q_PROPERTY(bool supportsStoredNoiseMap READ supportsStoredNoiseMap CONSTANT)
     Q_PROPERTY(bool supportsDefaultNoiseMap READ supportsDefaultNoiseMap CONSTANT)
     Q_PROPERTY(bool moduleReplaced READ isModuleReplaced NOTIFY anotherModuleAnswered)
+    Q_PROPERTY(bool waitingForWorker READ isWaitingForWorker NOTIFY waitingForWorkerChanged)
 
 public:
     enum BasebandScale { LogarithmicBasebandScale = 0, LinearBasebandScale = 1 };
@@ -226,7 +231,9 @@ public:
     // port (another model, serial number or firmware, as when modules are
     // swapped on one USB socket) is sent nothing more, the configure fails,
     // and anotherModuleAnswered says so (once); once one answered, every
-    // configure fails at once.
+    // configure fails at once. When the Device was deactivated while it
+    // waited, the result says that its applications were let go, and a
+    // recording is not played.
     ConfigureResult configure(SarvikDeviceConfiguration config);
     // Queued; the outcome comes back as recordingDirectoryReady or
     // recordingError. True at once.
@@ -266,8 +273,10 @@ public:
     QString moduleId() const;
     // The bootloader's tail in bootloader mode, else the extra information.
     QString extraInfo() const;
-    // True while configure waits for the worker: delete the Device with
-    // deleteLater then.
+    // True while configure or an installation waits for the worker: delete
+    // the Device with deleteLater then. The pages ask nothing of the module
+    // meanwhile; waitingForWorkerChanged tells when a wait begins, and when
+    // it has ended and its caller has returned to the event loop.
     bool isWaitingForWorker() const { return m_wait.isWaiting(); }
 
     // -- playback
@@ -325,6 +334,7 @@ signals:
     // menu. Said once. An installation that meets another module fails
     // instead, with upgradeFailed naming it.
     void anotherModuleAnswered(QString message);
+    void waitingForWorkerChanged();
 
 public slots:
     // Makes the application at index the active one (activate) or only
@@ -340,7 +350,12 @@ public slots:
     // fails (its running recording is closed, not resumed: execute finds no
     // connection), and anotherModuleAnswered tells it, the one message of
     // it; from then on (once isModuleReplaced) tryReconnect does nothing and
-    // returns false.
+    // returns false. While the Device waits for its worker (a configure, a
+    // reconnection or an installation runs), it does nothing either and
+    // returns false: closing the connection would undo what that one sets
+    // up. The call waits for the module in configure's nested event loop: a
+    // page asks for it from the event loop, not from a handler of its own,
+    // since the user may leave the page meanwhile.
     bool tryReconnect();
     // Opens a recording (its index file) for playback. False, with the
     // reason in recordingErrorString, when it is refused.
@@ -368,7 +383,7 @@ private:
 
     QThread m_workerThread;
     WorkerChannel m_calls { nullptr };
-    WorkerWait m_wait { *this };
+    WorkerWait m_wait { *this, [this] { emit waitingForWorkerChanged(); } };
     QPointer<DeviceAppInterface> m_activeApp;
     bool m_isDeviceActive = false;
     bool m_ignoreUpdates = false;

@@ -10,11 +10,17 @@ bool WorkerWait::wait(QEventLoop& loop, QObject* worker)
     QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit);
     const QPointer<QObject> alive(&m_device);
     m_loop = &loop;
+    if (m_changed)
+        m_changed();
     loop.exec();
     if (!alive)
         return false;
     m_loop = nullptr;
+    m_releasedApplications = !m_appsToDelete.isEmpty();
     releaseAfterWait();
+    // Told from the event loop below, once the caller has returned there.
+    if (m_changed)
+        QMetaObject::invokeMethod(&m_device, m_changed, Qt::QueuedConnection);
     return true;
 }
 

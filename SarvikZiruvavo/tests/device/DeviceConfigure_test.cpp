@@ -1,7 +1,8 @@
 // Configuring a module through its Device over a simulated module: the
 // result and the zone the module reports, and what may happen while
 // configure waits for the worker in its nested event loop: a second
-// configure, the application or the Device itself going.
+// configure, a reconnection, the applications let go, the application or the
+// Device itself going; and what the pages hear of the wait.
 #include "device/Device.hpp"
 
 #include "support/DeviceHarness.hpp"
@@ -12,8 +13,11 @@
 #include "simmodule/Personality.hpp"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -78,6 +82,84 @@ TEST_F(DeviceConfigureTest, SecondConfigureWhileOneWaitsIsRefused)
     EXPECT_FALSE(device.isWaitingForWorker());
     // Once it has returned, the next one is taken.
     EXPECT_TRUE(device.configure(presenceConfiguration(0.5f, 2.0f)).success);
+}
+
+TEST_F(DeviceConfigureTest, WaitIsToldWhenItBeginsAndOnceItsCallerHasReturned)
+{
+    Device& device = *osprey.device();
+    QSignalSpy told(&device, &Device::waitingForWorkerChanged);
+    bool waitingInside = false;
+    int toldInside = -1;
+    QMetaObject::invokeMethod(
+        &device,
+        [&] {
+            waitingInside = device.property("waitingForWorker").toBool();
+            toldInside = told.count();
+        },
+        Qt::QueuedConnection);
+    EXPECT_TRUE(device.configure(presenceConfiguration(1.0f, 3.0f)).success);
+    EXPECT_TRUE(waitingInside);
+    EXPECT_EQ(1, toldInside);
+    EXPECT_FALSE(device.property("waitingForWorker").toBool());
+    // The caller is still at work on what the configure gave it.
+    EXPECT_EQ(1, told.count());
+    ASSERT_TRUE(waitUntil([&] { return told.count() == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(2, told.count());
+}
+
+// The page asks for a reconnection every 2 s; one that comes while the
+// module is being configured must not close the connection that configure
+// sets up.
+TEST_F(DeviceConfigureTest, ReconnectionWhileAConfigureWaitsIsRefusedAndTouchesNothing)
+{
+    Device& device = *osprey.device();
+    device.setActive(true);
+    device.setDeviceAppActivatedAt(0, true);
+    factory.clear();
+    osprey.calls().clear();
+    MessageLog log;
+    bool nested = true;
+    QMetaObject::invokeMethod(
+        &device, [&] { nested = device.tryReconnect(); }, Qt::QueuedConnection);
+    EXPECT_TRUE(device.configure(presenceConfiguration(1.0f, 3.0f)).success);
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(QList<QByteArray> { "configure" }, osprey.calls().methods());
+    EXPECT_TRUE(factory.calls().isEmpty()) << factory.calls().join(", ").toStdString();
+    EXPECT_EQ(1, log.count(QStringLiteral("WARNING: reconnect refused")));
+    EXPECT_TRUE(device.isConnected());
+}
+
+// The user goes back to the device menu (and perhaps chooses the module
+// again) while a configure waits: the applications it was for are let go.
+TEST_F(DeviceConfigureTest, ConfigureSaysWhetherTheApplicationsWereLetGoMeanwhile)
+{
+    const struct {
+        const char* meanwhile;
+        std::function<void(Device&)> act;
+        bool released;
+    } rows[] = {
+        { "nothing", [](Device&) {}, false },
+        { "deactivated", [](Device& device) { device.setActive(false); }, true },
+        { "deactivated and activated again",
+            [](Device& device) {
+                device.setActive(false);
+                device.setActive(true);
+            },
+            true },
+    };
+    Device& device = *osprey.device();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.meanwhile);
+        device.setActive(true);
+        QMetaObject::invokeMethod(
+            &device, [&] { row.act(device); }, Qt::QueuedConnection);
+        const ConfigureResult result = device.configure(presenceConfiguration(1.0f, 3.0f));
+        EXPECT_TRUE(result.success);
+        EXPECT_EQ(row.released, result.applicationsReleased);
+        device.setActive(false);
+        runDeferredDeletes();
+    }
 }
 
 TEST_F(DeviceConfigureTest, ApplicationDeactivatedWhileItsConfigureWaitsGoesAfterIt)
