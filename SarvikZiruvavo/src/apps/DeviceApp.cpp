@@ -192,7 +192,14 @@ DeviceApp::InitializationResult DeviceApp::execute(bool tryReconnect)
 
 bool DeviceApp::refusesExecute()
 {
-    return false;
+    // The Device configures one at a time: an execute while it waits (for
+    // this application's configure or another's) would stop the recording,
+    // clear the values and tell of a failure while the module is being set
+    // up.
+    if (!m_device->isWaitingForWorker())
+        return false;
+    qWarning().noquote() << "WARNING:" << appName() << "cannot execute while the module is being configured";
+    return true;
 }
 
 void DeviceApp::resetValues() { }
@@ -432,6 +439,10 @@ DeviceApp::Configured DeviceApp::configureDevice(const SarvikDeviceConfiguration
         m_deleteAfterConfigure = false;
         deleteLater();
     }
+    // The Device let this application go meanwhile (the user left the
+    // module): it is about to be deleted, and leaves the module as it is.
+    if (result.applicationsReleased)
+        return { ConfigureOutcome::Gone, 0.0f, 0.0f };
     if (askForTheZone && result.reportedZone) {
         configured.zoneStart = result.reportedZone->start;
         configured.zoneEnd = result.reportedZone->end;

@@ -215,7 +215,9 @@ public slots:
     // Configures the module for the application through its Device, in the
     // steps every application shares; what an application adds are the
     // hooks under "The steps of execute" below:
-    //   1. refusesExecute: nothing changes, the result is InitializationFailed.
+    //   1. refusesExecute (in the base: while the Device waits for its
+    //      worker, for this application's configure or another's): nothing
+    //      changes, nothing is emitted, the result is InitializationFailed.
     //   2. A running recording stops, and so does the device-alive timer.
     //      From here until a configure succeeds (6), followsTheModule is
     //      false.
@@ -224,8 +226,11 @@ public slots:
     //      state, while the page reconnects).
     //   4. configuration() goes to the module (configureDevice), which is
     //      asked for the zone it uses while asksForTheZone. When the
-    //      Device went meanwhile, and the application with it, execute
-    //      returns InitializationFailed at once and touches nothing.
+    //      Device went meanwhile, and the application with it, or let the
+    //      application go (it was deactivated, as when the user returns to
+    //      the device menu while a reconnection waits), execute returns
+    //      InitializationFailed at once and touches nothing: no timer starts
+    //      and no recording resumes.
     //   5. Unless tryReconnect: initialized, with the result and the
     //      worker's error text (none when the configure was refused).
     //   6. afterConfigure. Then, when it succeeded, on a reconnection
@@ -275,12 +280,14 @@ signals:
     void settingsNotSaved(QString message);
 
 protected:
-    // -- The steps of execute (see execute): the base's change nothing, ask
-    // for the zone, watch a module (not a recording played back) and report
-    // a failure as InitializationFailed.
+    // -- The steps of execute (see execute): the base's refuse while the
+    // Device waits for its worker, change nothing else, ask for the zone,
+    // watch a module (not a recording played back) and report a failure as
+    // InitializationFailed.
 
-    // Whether execute must leave everything as it is (the module is being
-    // configured); an application that refuses says why.
+    // Whether execute must leave everything as it is: in the base, while
+    // the Device waits for its worker (the module is being configured),
+    // with a warning that says so.
     virtual bool refusesExecute();
     // Before a full execute: the Device closes the module connection and the
     // live values are cleared.
@@ -362,7 +369,8 @@ protected:
         // Another execute of this application was configuring; nothing sent.
         Refused,
         // The Device went while configure waited, and with it this
-        // application: the caller returns at once and touches nothing.
+        // application, or it let this application go: the caller returns at
+        // once and touches nothing.
         Gone,
     };
     // What a configure came to, and the detection zone the module reports it
@@ -378,8 +386,6 @@ protected:
     // deleteLater on this application while it waits takes effect only once
     // the caller has returned to the event loop.
     Configured configureDevice(const SarvikDeviceConfiguration& config, bool askForTheZone = true);
-    // Whether configureDevice waits for the worker now.
-    bool isConfiguring() const { return m_configuring; }
     // What execute reports for a configure: an intentional reset when the
     // worker reported intentionalResetError.
     static InitializationResult resultOf(bool ok, const QString& errorString);

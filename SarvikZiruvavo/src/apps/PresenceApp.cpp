@@ -440,15 +440,6 @@ quint32 PresenceApp::noiseMapControl() const
     return m_useDefaultNoiseMap ? 6 : 7;
 }
 
-bool PresenceApp::refusesExecute()
-{
-    // Another execute waits for its configure: this one changes nothing.
-    if (!isConfiguring())
-        return false;
-    qWarning().noquote() << "WARNING:" << appName() << "is configuring the module already";
-    return true;
-}
-
 void PresenceApp::showUnknownState()
 {
     setState(UnknownState);

@@ -254,11 +254,9 @@ signals:
     void logVitalSignsEnabledChanged();
 
 protected:
-    // The steps of execute: it refuses while its own configure waits; a
-    // recording played back keeps the zone it was made with and is not
-    // watched; a module told to run that resets itself reports an
-    // intentional reset.
-    bool refusesExecute() override;
+    // The steps of execute: a recording played back keeps the zone it was
+    // made with and is not watched; a module told to run that resets itself
+    // reports an intentional reset.
     void showUnknownState() override;
     SarvikDeviceConfiguration configuration() const override;
     void onConfigured(const SarvikDeviceConfiguration& sent, float zoneStart, float zoneEnd) override;

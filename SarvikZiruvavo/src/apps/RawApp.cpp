@@ -115,16 +115,6 @@ void RawApp::onDeviceTimeout()
 
 // ---- Execute --------------------------------------------------------------------
 
-bool RawApp::refusesExecute()
-{
-    // The Device configures one at a time: a second execute meanwhile
-    // leaves the module, the recording and the state alone.
-    if (!m_device->isWaitingForWorker())
-        return false;
-    qWarning().noquote() << "WARNING:" << appName() << "cannot execute while the module is being configured";
-    return true;
-}
-
 void RawApp::resetValues()
 {
     m_device->close();

@@ -106,7 +106,6 @@ protected:
     // during an execute and after a failed one).
     void frameArrived();
 
-    bool refusesExecute() override;
     void resetValues() override;
     void showUnknownState() override;
     SarvikDeviceConfiguration configuration() const override;

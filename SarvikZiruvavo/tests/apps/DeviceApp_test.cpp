@@ -21,6 +21,7 @@
 #include "support/MessageLog.hpp"
 #include "support/QtPrinters.hpp"
 #include "support/SessionWriter.hpp"
+#include "support/WorkerHarness.hpp"
 
 #include "simmodule/Personality.hpp"
 
@@ -612,6 +613,122 @@ TEST(DeviceAppPlaybackTest, ARecordingsSilenceIsNoLostModule)
         QTest::qWait(400);
         EXPECT_FALSE(app->deviceTimer()->isActive());
         EXPECT_NE(row.noConnectionState, app->property("state").toUInt());
+    }
+}
+
+// The page under the settings reconnects a lost module, and the user applies
+// the settings while the Device waits for it (seconds, when the module
+// hangs): whatever the application, the execute is refused at once, and
+// nothing changes: no value, no state, no recording, nothing sent, nothing
+// told (the page would show a failure, and its OK lead away from a page whose
+// reconnect still waits).
+TEST(DeviceAppWaitTest, ExecuteWhileTheDeviceWaitsIsRefusedAndChangesNothing)
+{
+    const struct {
+        const char* application;
+        const char* personality;
+        quint32 deviceType;
+        quint32 supportedApps;
+    } rows[] = {
+        { "Respiration", "corvid", SarvikDeviceInfo::CorvidDevice, 0x2 },
+        { "Presence", "osprey", SarvikDeviceInfo::OspreyDevice, 0x10 },
+        { "Adult Respiration", "falcon", SarvikDeviceInfo::FalconDevice, 0x20 },
+        { "Baseband", "osprey", SarvikDeviceInfo::OspreyDevice, 0x80 },
+        { "DAX", "dax", SarvikDeviceInfo::DaxDevice, 0x100 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.application);
+        AppSettings settings;
+        DeviceOverModule module(simmodule::personality(row.personality), row.deviceType, row.supportedApps);
+        Device& device = *module.device();
+        device.setActive(true);
+        device.setDeviceAppActivatedAt(0, true);
+        DeviceApp* app = onlyApplication(device);
+        ASSERT_NE(nullptr, app);
+        ASSERT_EQ(QLatin1String(row.application), app->appName());
+        QSignalSpy initializing(app, &DeviceApp::initializing);
+        QSignalSpy initialized(app, &DeviceApp::initialized);
+        module.calls().clear();
+        MessageLog log;
+        DeviceApp::InitializationResult nested = DeviceApp::InitializationSucceeded;
+        QVariant stateBefore;
+        QVariant stateAfter;
+        QMetaObject::invokeMethod(
+            app,
+            [&] {
+                stateBefore = app->property("state");
+                nested = app->execute();
+                stateAfter = app->property("state");
+            },
+            Qt::QueuedConnection);
+        device.tryReconnect();
+        EXPECT_EQ(DeviceApp::InitializationFailed, nested);
+        EXPECT_EQ(0, initializing.count());
+        EXPECT_EQ(0, initialized.count());
+        ASSERT_TRUE(stateBefore.isValid());
+        EXPECT_EQ(stateBefore, stateAfter);
+        EXPECT_EQ(1, module.calls().configurations().size()) << "the reconnection's only";
+        EXPECT_EQ(1, module.calls().methods().count("close")) << "the reconnection's only";
+        EXPECT_EQ(1,
+            log.count(QStringLiteral("WARNING: %1 cannot execute while the module is being configured")
+                          .arg(row.application)));
+    }
+}
+
+// The user goes back to the device menu while the page's reconnection waits
+// for the module: the application that reconnected is let go with its
+// Device, and leaves the module as it is once the wait ends, whatever came
+// of it: no recording resumed on a connection being closed (whose failure a
+// page of the module, chosen again, would show), no device-alive timer.
+TEST(DeviceAppWaitTest, ApplicationLetGoWhileItsReconnectionWaitsLeavesTheModuleAlone)
+{
+    const struct {
+        const char* application;
+        const char* personality;
+        quint32 deviceType;
+        quint32 supportedApps;
+        // What the user chose, to have something recorded.
+        std::function<void(DeviceApp&)> choose;
+    } rows[] = {
+        { "Presence", "osprey", SarvikDeviceInfo::OspreyDevice, 0x10, [](DeviceApp&) {} },
+        { "DAX", "dax", SarvikDeviceInfo::DaxDevice, 0x100,
+            [](DeviceApp& app) { static_cast<DaxApp&>(app).setFloatDataOutputEnabled(true); } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.application);
+        AppSettings settings;
+        DeviceOverModule module(simmodule::personality(row.personality), row.deviceType, row.supportedApps);
+        Device& device = *module.device();
+        device.setActive(true);
+        device.setDeviceAppActivatedAt(0, true);
+        QPointer<DeviceApp> app = onlyApplication(device);
+        ASSERT_TRUE(app);
+        row.choose(*app);
+        ASSERT_EQ(DeviceApp::InitializationSucceeded, app->execute());
+        app->setProperty("recordingEnabled", true);
+        ASSERT_TRUE(app->recordingEnabled());
+        QSignalSpy errors(app.data(), &DeviceApp::recordingError);
+        QSignalSpy deviceErrors(&device, &Device::recordingError);
+        int callsWhenLetGo = -1;
+        QMetaObject::invokeMethod(
+            &device,
+            [&] {
+                device.setActive(false);
+                callsWhenLetGo = module.calls().calls().size();
+            },
+            Qt::QueuedConnection);
+        EXPECT_FALSE(device.tryReconnect());
+        ASSERT_GE(callsWhenLetGo, 0);
+        ASSERT_TRUE(app) << "deleted under the wait";
+        EXPECT_FALSE(app->deviceTimer() && app->deviceTimer()->isActive());
+        const QList<WorkerCall> after = module.calls().calls().mid(callsWhenLetGo);
+        for (const WorkerCall& call : after)
+            ADD_FAILURE() << "after it was let go: " << call.method.constData();
+        QTest::qWait(200);
+        EXPECT_EQ(0, errors.count());
+        EXPECT_EQ(0, deviceErrors.count());
+        runDeferredDeletes();
+        EXPECT_FALSE(app);
     }
 }
 
