@@ -10,7 +10,10 @@
 // Each time the page becomes the current page the active application loads
 // its settings and the sections show them. "Apply" stores the widgets into
 // the application, saves its settings and executes it; a presence-family
-// module that must switch profile is recovered and executed again. Success
+// module that must switch profile is recovered and executed again. While
+// the device waits for its module (the application page underneath
+// reconnects a lost module, which can take seconds), the execute waits,
+// with the spinner, until that wait has ended, then runs. Success
 // leads to the application page: in place of this page when it was opened
 // from the application menu (initial), else back to it. What a section has
 // to say once the application ran (appliedNotice(): a value the module
@@ -47,6 +50,8 @@ Item {
     // a click meanwhile (the configure spins an event loop) does nothing.
     property bool applying: false
     property bool awaitingRecovery: false
+    // The execute waits for the device to end a wait for its module.
+    property bool awaitingDevice: false
 
     // Calls the action on every section that has it; what the calls
     // returned, in the sections' order.
@@ -105,9 +110,16 @@ Item {
         execute();
     }
     function execute() {
+        awaitingDevice = false;
         var running = app;
         if (!running) {
             endApply();
+            return;
+        }
+        // The application would refuse: its turn comes when the wait ends
+        // (onWaitingForWorkerChanged below).
+        if (device.waitingForWorker === true) {
+            awaitingDevice = true;
             return;
         }
         var result = running.execute();
@@ -125,6 +137,7 @@ Item {
     function endApply() {
         applying = false;
         awaitingRecovery = false;
+        awaitingDevice = false;
         spinner.hide();
     }
     function recovered(ok) {
@@ -163,6 +176,21 @@ Item {
     }
 
     StackView.onActivating: load()
+
+    // Told once the device's wait has ended and its caller has returned; an
+    // application that went meanwhile ends the Apply.
+    Connections {
+        target: panel.device
+        ignoreUnknownSignals: true
+        function onWaitingForWorkerChanged() {
+            if (panel.awaitingDevice && panel.device.waitingForWorker !== true)
+                panel.execute();
+        }
+    }
+    onAppChanged: {
+        if (awaitingDevice)
+            execute();
+    }
 
     Connections {
         target: typeof deviceManager !== "undefined" ? deviceManager : null

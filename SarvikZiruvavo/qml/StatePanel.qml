@@ -5,9 +5,13 @@
 // raw chip) show their frames themselves: their panel says only that the
 // module is lost, and shows nothing while it is not (hasContent). While the
 // application has lost its module the panel asks the device to reconnect
-// every 2 s, whatever it shows; a reconnect still running when the next one
-// is due (the device waits for the module in a nested event loop, in which
-// the timer keeps firing) is not joined by another.
+// every 2 s, whatever it shows. The device waits for the module in a nested
+// event loop, for seconds when the module hangs where its port stays, and
+// the window takes input meanwhile: the reconnect is called from the event
+// loop (Qt.callLater), not from the timer's handler, so that the user may
+// leave the page, which goes with this panel while the device still waits.
+// While the device waits for its module (a reconnect, or the user's Apply),
+// the panel asks for none.
 import QtQuick 2.15
 import "../js/global.js" as Global
 import "../js/shell.js" as Shell
@@ -32,23 +36,20 @@ Item {
     // Whether the panel shows anything: a raw page's only while its module
     // is lost.
     readonly property bool hasContent: !raw || noConnection
-    readonly property alias reconnecting: reconnectTimer.reconnecting
+    // Whether the device waits for its module, while the panel would
+    // reconnect.
+    readonly property bool reconnecting: noConnection && !!device && device.waitingForWorker === true
     readonly property alias reconnectRunning: reconnectTimer.running
     // The frame counter as shown: taken over on the display ticks.
     property int shownFrameCounter: 0
     readonly property int frameCounter: app ? app.frameCounter : 0
 
-    // One reconnect, unless one runs already.
+    // Asks for one reconnect, unless the device waits for its module.
     function reconnectTick() {
-        if (reconnectTimer.reconnecting || !device)
+        if (!device || device.waitingForWorker === true)
             return;
-        reconnectTimer.reconnecting = true;
         console.log(Pages.reconnectText);
-        try {
-            device.tryReconnect();
-        } finally {
-            reconnectTimer.reconnecting = false;
-        }
+        Qt.callLater(device.tryReconnect);
     }
 
     implicitHeight: column.implicitHeight + 16
@@ -113,10 +114,9 @@ Item {
     Timer {
         id: reconnectTimer
         objectName: "reconnectTimer"
-        property bool reconnecting: false
         interval: Pages.reconnectInterval
         repeat: true
-        running: panel.noConnection && !!panel.device
+        running: panel.noConnection && !!panel.device && !panel.reconnecting
         onTriggered: panel.reconnectTick()
     }
 }

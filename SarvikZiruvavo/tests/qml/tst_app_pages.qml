@@ -162,7 +162,8 @@ ShellTestCase {
         if (data.lost) {
             var calls = device.mockCallNames().length;
             panel.reconnectTick();
-            compare(device.mockCallNames().slice(calls), ["tryReconnect"]);
+            tryVerify(function () { return device.mockCallNames().slice(calls).join() === "tryReconnect"; }, 5000,
+                      "the reconnect asked for");
         }
         app.state = 0;
         verify(!panel.visible, "the panel goes once the frames come again");
@@ -189,25 +190,33 @@ ShellTestCase {
         compare(device.mockCalls.length, calls, "no reconnect once the module is back");
     }
 
-    function test_reconnectNotStacked() {
+    // The device waits for the module in a nested event loop, in which the
+    // timer and the user go on: the panel asks from the event loop, and asks
+    // for no second reconnect while the device waits.
+    function test_reconnectNotWhileTheDeviceWaits() {
         var device = activate(0x20);
         var page = openPage("AdultRespirationApp.qml");
         var panel = page.statePanel;
         device.activeDeviceApp.state = Pages.Adult.NoConnectionState;
         verify(panel.reconnectRunning);
         var nested = 0;
-        // The timer fires again while the device waits for the module.
         device.mockDuringReconnect = function () {
             nested += 1;
             verify(panel.reconnecting);
+            verify(!panel.reconnectRunning, "the timer rests while the device waits");
             panel.reconnectTick();
             panel.reconnectTick();
+            wait(50);
         };
         panel.reconnectTick();
+        compare(nested, 0, "asked from the event loop, not from the tick");
+        tryVerify(function () { return nested === 1; }, 5000, "the reconnect asked for");
+        wait(100);
         compare(nested, 1, "the ticks during the reconnect asked for none");
         verify(!panel.reconnecting);
+        verify(panel.reconnectRunning, "the timer runs again once the device no longer waits");
         panel.reconnectTick();
-        compare(nested, 2, "the next tick reconnects again");
+        tryVerify(function () { return nested === 2; }, 5000, "the next tick reconnects again");
     }
 
     // -- values on the charts

@@ -610,6 +610,62 @@ ShellTestCase {
         compare(app.mockCallNames().filter(function (n) { return n === "execute"; }).length, 2);
     }
 
+    // The application page underneath may reconnect a lost module when Apply
+    // is clicked: the device waits for the module (seconds, when it hangs),
+    // and the application would refuse to execute. The Apply waits for that
+    // wait to end, with the spinner, then executes; it ends however that
+    // goes.
+    function test_applyWhileTheDeviceWaitsRunsWhenTheWaitHasEnded_data() {
+        return [
+            { tag: "presence, succeeds", mask: 0x10, result: Settings.InitializationSucceeded, page: "PresenceApp" },
+            { tag: "presence, fails", mask: 0x10, result: Settings.InitializationFailed, page: "" },
+            { tag: "raw chip, succeeds", mask: 0x100, result: Settings.InitializationSucceeded, page: "DAXApp" },
+            { tag: "respiration, fails", mask: 0x2, result: Settings.InitializationFailed, page: "" }
+        ];
+    }
+    function test_applyWhileTheDeviceWaitsRunsWhenTheWaitHasEnded(data) {
+        var opened = openSettings({ "device": { "mockSupportedApps": data.mask },
+                                    "appProps": { "mockExecuteResult": data.result } });
+        var page = opened.page;
+        var app = opened.app;
+        opened.device.waitingForWorker = true;
+        apply(page);
+        verify(part("spinner").shown, "the spinner shows while the Apply waits");
+        verify(page.applying);
+        compare(app.mockCallNames().indexOf("execute"), -1, "no execute while the device waits");
+        compare(app.mockCallNames().filter(function (n) { return n === "saveSettings"; }).length, 1);
+        page.apply();
+        wait(50);
+        compare(app.mockCallNames().indexOf("execute"), -1);
+        compare(currentPage(), page);
+
+        opened.device.waitingForWorker = false;
+        compare(app.mockCallNames().filter(function (n) { return n === "execute"; }).length, 1,
+                "one execute once the wait has ended");
+        if (data.page !== "") {
+            waitForStack();
+            compare(currentPage().stubName, data.page, "the application page opened");
+        } else {
+            // As any failed Apply: told, and the dialog leads back.
+            compare(openedDialog().title, "Error");
+            verify(!page.applying);
+        }
+        verify(!part("spinner").shown);
+    }
+
+    // The device lets its application go while the Apply waits: the Apply
+    // ends, and no spinner stays.
+    function test_applyWaitingForTheDeviceEndsWhenTheApplicationGoes() {
+        var opened = openSettings({ "device": presenceModule });
+        opened.device.waitingForWorker = true;
+        apply(opened.page);
+        verify(part("spinner").shown);
+        deviceManager.clearActiveDevice();
+        verify(!part("spinner").shown);
+        verify(!opened.page.applying);
+        compare(opened.app.mockCallNames().indexOf("execute"), -1);
+    }
+
     function test_recordingFixesTheModuleSettings() {
         var playback = { "mockDeviceTypeId": 6, "mockSupportedApps": 0x10, "deviceType": "Playback",
                          "playbackDataTypes": 0x1 | 0x80 | 0x1000 | 0x2000 };

@@ -48,6 +48,9 @@ MockDeviceBase {
     property bool supportsStoredNoiseMap: false
     property bool supportsDefaultNoiseMap: false
     property bool moduleReplaced: false
+    // True while the device waits for its module (a configure, a reconnect
+    // or an upgrade); tryReconnect sets it while it runs.
+    property bool waitingForWorker: false
 
     signal deviceUpgradeProgress(real percent)
     signal deviceModeChanged(int mode)
@@ -71,11 +74,15 @@ MockDeviceBase {
         }
     }
     // Waits for the module as the real one does, in which time
-    // mockDuringReconnect, when set, runs.
+    // mockDuringReconnect, when set, runs; refused while a wait runs.
     function tryReconnect() {
         mockRecord("tryReconnect", []);
+        if (waitingForWorker)
+            return false;
+        waitingForWorker = true;
         if (typeof mockDuringReconnect === "function")
             mockDuringReconnect();
+        waitingForWorker = false;
         return mockTryReconnectResult;
     }
     function setRecordingUrl(url) {
@@ -239,6 +246,7 @@ MockDeviceBase {
             mockAppTable.forEach(function (row) {
                 if (mockSupportedApps & row.bit)
                     made.push(mockAppComponent.createObject(device, {
+                        "mockDevice": device,
                         "appName": row.appName,
                         "descriptiveName": row.descriptiveName
                     }));

@@ -2,8 +2,9 @@
 // properties, signals and slots of the real one under the same names. The
 // time-stamped values (state, rpm, distance, ...) come from MockSensorApp.
 // execute() reports mockExecuteResult through initializing() and
-// initialized() as a real application does around its configure. Everything
-// a test uses to arrange or inspect it begins with "mock".
+// initialized() as a real application does around its configure, and, as a
+// real one, refuses at once, telling nothing, while its device waits for the
+// module. Everything a test uses to arrange or inspect it begins with "mock".
 import QtQuick 2.15
 import SarvikMocks 1.0
 
@@ -127,6 +128,8 @@ MockSensorApp {
     // configure would run, as the real one's event loop runs other events.
     function execute(tryReconnect) {
         mockRecord("execute", [tryReconnect === true]);
+        if (mockDevice && mockDevice.waitingForWorker === true)
+            return MockDeviceApp.InitializationFailed;
         var result = mockExecuteResult;
         if (mockExecuteResults.length > 0) {
             var results = mockExecuteResults;
@@ -187,6 +190,8 @@ MockSensorApp {
             movementSlowFastListChanged(slowList, fastList);
     }
 
+    // The device that made it, if a MockDevice did.
+    property QtObject mockDevice: null
     property int mockExecuteResult: 1
     property var mockExecuteResults: []
     property var mockDuringExecute: null
