@@ -334,6 +334,8 @@ signals:
     // menu. Said once. An installation that meets another module fails
     // instead, with upgradeFailed naming it.
     void anotherModuleAnswered(QString message);
+    // A wait for the worker began, or has ended and its caller has returned
+    // to the event loop (isWaitingForWorker).
     void waitingForWorkerChanged();
 
 public slots:

@@ -1,7 +1,7 @@
 // The settings pages against the mock applications: what they load, what
 // "Defaults" restores, what "Apply" stores, in which order it saves and
-// executes, how it recovers a module that switches profile, and what a
-// recording fixes.
+// executes, how it waits for a device that waits for its module, how it
+// recovers a module that switches profile, and what a recording fixes.
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
