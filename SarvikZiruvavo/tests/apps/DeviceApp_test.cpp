@@ -616,6 +616,34 @@ TEST(DeviceAppPlaybackTest, ARecordingsSilenceIsNoLostModule)
     }
 }
 
+// The only application a module of the model offers, made by its Device,
+// activated as the page's, the page that the user chose.
+struct ModelApplication {
+    const char* application;
+    const char* personality;
+    quint32 deviceType;
+    quint32 supportedApps;
+};
+
+class ChosenApplication {
+public:
+    explicit ChosenApplication(const ModelApplication& model)
+        : module(simmodule::personality(model.personality), model.deviceType, model.supportedApps)
+    {
+        device().setActive(true);
+        device().setDeviceAppActivatedAt(0, true);
+        app = onlyApplication(device());
+        if (app && app->appName() != QLatin1String(model.application))
+            ADD_FAILURE() << "the application is " << app->appName().toStdString();
+    }
+
+    Device& device() { return *module.device(); }
+
+    AppSettings settings;
+    DeviceOverModule module;
+    QPointer<DeviceApp> app;
+};
+
 // The page under the settings reconnects a lost module, and the user applies
 // the settings while the Device waits for it (seconds, when the module
 // hangs): whatever the application, the execute is refused at once, and
@@ -624,28 +652,19 @@ TEST(DeviceAppPlaybackTest, ARecordingsSilenceIsNoLostModule)
 // reconnect still waits).
 TEST(DeviceAppWaitTest, ExecuteWhileTheDeviceWaitsIsRefusedAndChangesNothing)
 {
-    const struct {
-        const char* application;
-        const char* personality;
-        quint32 deviceType;
-        quint32 supportedApps;
-    } rows[] = {
+    const ModelApplication rows[] = {
         { "Respiration", "corvid", SarvikDeviceInfo::CorvidDevice, 0x2 },
         { "Presence", "osprey", SarvikDeviceInfo::OspreyDevice, 0x10 },
         { "Adult Respiration", "falcon", SarvikDeviceInfo::FalconDevice, 0x20 },
         { "Baseband", "osprey", SarvikDeviceInfo::OspreyDevice, 0x80 },
         { "DAX", "dax", SarvikDeviceInfo::DaxDevice, 0x100 },
     };
-    for (const auto& row : rows) {
+    for (const ModelApplication& row : rows) {
         SCOPED_TRACE(row.application);
-        AppSettings settings;
-        DeviceOverModule module(simmodule::personality(row.personality), row.deviceType, row.supportedApps);
-        Device& device = *module.device();
-        device.setActive(true);
-        device.setDeviceAppActivatedAt(0, true);
-        DeviceApp* app = onlyApplication(device);
-        ASSERT_NE(nullptr, app);
-        ASSERT_EQ(QLatin1String(row.application), app->appName());
+        ChosenApplication chosen(row);
+        ASSERT_TRUE(chosen.app);
+        DeviceApp* app = chosen.app;
+        DeviceOverModule& module = chosen.module;
         QSignalSpy initializing(app, &DeviceApp::initializing);
         QSignalSpy initialized(app, &DeviceApp::initialized);
         module.calls().clear();
@@ -661,7 +680,7 @@ TEST(DeviceAppWaitTest, ExecuteWhileTheDeviceWaitsIsRefusedAndChangesNothing)
                 stateAfter = app->property("state");
             },
             Qt::QueuedConnection);
-        device.tryReconnect();
+        chosen.device().tryReconnect();
         EXPECT_EQ(DeviceApp::InitializationFailed, nested);
         EXPECT_EQ(0, initializing.count());
         EXPECT_EQ(0, initialized.count());
@@ -683,26 +702,21 @@ TEST(DeviceAppWaitTest, ExecuteWhileTheDeviceWaitsIsRefusedAndChangesNothing)
 TEST(DeviceAppWaitTest, ApplicationLetGoWhileItsReconnectionWaitsLeavesTheModuleAlone)
 {
     const struct {
-        const char* application;
-        const char* personality;
-        quint32 deviceType;
-        quint32 supportedApps;
+        ModelApplication model;
         // What the user chose, to have something recorded.
         std::function<void(DeviceApp&)> choose;
     } rows[] = {
-        { "Presence", "osprey", SarvikDeviceInfo::OspreyDevice, 0x10, [](DeviceApp&) {} },
-        { "DAX", "dax", SarvikDeviceInfo::DaxDevice, 0x100,
+        { { "Presence", "osprey", SarvikDeviceInfo::OspreyDevice, 0x10 }, [](DeviceApp&) {} },
+        { { "DAX", "dax", SarvikDeviceInfo::DaxDevice, 0x100 },
             [](DeviceApp& app) { static_cast<DaxApp&>(app).setFloatDataOutputEnabled(true); } },
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.application);
-        AppSettings settings;
-        DeviceOverModule module(simmodule::personality(row.personality), row.deviceType, row.supportedApps);
-        Device& device = *module.device();
-        device.setActive(true);
-        device.setDeviceAppActivatedAt(0, true);
-        QPointer<DeviceApp> app = onlyApplication(device);
-        ASSERT_TRUE(app);
+        SCOPED_TRACE(row.model.application);
+        ChosenApplication chosen(row.model);
+        ASSERT_TRUE(chosen.app);
+        QPointer<DeviceApp> app = chosen.app;
+        Device& device = chosen.device();
+        DeviceOverModule& module = chosen.module;
         row.choose(*app);
         ASSERT_EQ(DeviceApp::InitializationSucceeded, app->execute());
         app->setProperty("recordingEnabled", true);
